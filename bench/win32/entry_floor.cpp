@@ -20,42 +20,12 @@
 #include <vector>
 
 #include "bench_clock.h"
-#include "win32/fonts.h"
-#include "win32/layout.h"
+#include "stock_window.h"
 
 namespace {
 
 using namespace macbatch;
 using namespace macbatch::bench;
-
-constexpr const wchar_t* floorClassName = L"MacbatchEntryFloor";
-
-bool registerFloorClass() {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DefWindowProcW;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = floorClassName;
-  return RegisterClassExW(&windowClass) != 0;
-}
-
-HWND createChild(HWND parent, const win32::ControlLayout& row, HFONT font) {
-  const win32::Placement& place = row.place;
-  HWND child = CreateWindowExW(row.exStyle, row.className, L"", row.style | WS_VISIBLE, place.left, place.top,
-                               place.width, place.height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-  SetWindowFont(child, font, FALSE);
-  return child;
-}
-
-void handleEvents() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
 
 // As the program's pause: events until the tick count has passed the end.
 void pause(DWORD milliseconds) {
@@ -87,20 +57,12 @@ int wmain(int argc, wchar_t** argv) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
-  const win32::WindowLayout& layout = win32::mainWindowLayout;
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - layout.width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - layout.height) / 2;
-  if (!registerFloorClass()) return 1;
-  HWND window = CreateWindowExW(layout.exStyle, floorClassName, L"entry floor", layout.style, left, top, layout.width,
-                                layout.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (!window) return 1;
-  const win32::ControlFonts fonts;
-  HWND box = createChild(window, win32::layoutOf(Control::编辑框2), fonts.font(win32::FontChoice::outputBox));
-  HWND status = createChild(window, win32::layoutOf(Control::透明标签3), fonts.font(win32::FontChoice::defaultGui));
+  StockWindow window;
+  HWND box = window.add(Control::编辑框2);
+  HWND status = window.add(Control::透明标签3);
+  if (!box || !status) return 1;
   SendMessageW(box, EM_LIMITTEXT, 0, 0);
-  ShowWindow(window, SW_SHOWNORMAL);
-  UpdateWindow(window);
-  handleEvents();
+  window.show();
 
   std::vector<Clock::time_point> done(static_cast<std::size_t>(entries) + 1);
   // At the block edges only: each reading costs a little processor time itself.
@@ -128,7 +90,6 @@ int wmain(int argc, wchar_t** argv) {
   run.lastBlock = secondsBetween(done[static_cast<std::size_t>(entries - blockEntries)], done.back());
   run.firstBlockProcessor = processorAt[1] - processorAt[0];
   run.lastBlockProcessor = processorAt[3] - processorAt[2];
-  DestroyWindow(window);
   std::printf("%d %.6f %.6f %.6f %.6f %.6f %.6f\n", run.entries, run.wall, run.processor, run.firstBlock,
               run.lastBlock, run.firstBlockProcessor, run.lastBlockProcessor);
   return 0;

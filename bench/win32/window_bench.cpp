@@ -3,7 +3,9 @@
 // exit code. On the same window run inside this process (Wine keeps the
 // processor times of the calling process only): writes of one long line into
 // the output box and the separator box at growing sizes, the wrap at the end of
-// a 2000-entry continuous batch with prefix and suffix, and a long batch whose
+// a 2000-entry continuous batch with prefix and suffix, both set against the
+// same length put into the stock output box as cheaply as it takes it
+// (write_floor), and a long batch whose
 // first and last thousand entries are timed and whose processor share and wall
 // time are set against entry_floor, which does only the visible work of each
 // entry with the stock controls. Run by tools/bench.sh.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "write_floor.h"
 #include "commands/command_bindings.h"
 #include "win32/layout.h"
 #include "win32/main_window_win32.h"
@@ -266,7 +269,8 @@ std::optional<Write> timeWrite(Control control, std::size_t length) {
 }
 
 // Sizes grow tenfold; a size whose time, at the growth seen so far, would pass
-// the budget is left out.
+// the budget is left out. Each write into the output box is followed by the
+// floor's: the same line put into the stock box as cheaply as it can take it.
 int measureWrites(double budgetSeconds) {
   int failures = 0;
   const struct {
@@ -293,6 +297,12 @@ int measureWrites(double budgetSeconds) {
       }
       std::printf("write, %-13s %8zu chars %9.3f s  processor %7.3f s  drawn %7.3f s  %7.2f us/char\n", box.name,
                   length, write->wall, write->processor, write->drawn, 1e6 * write->wall / length);
+      if (box.control == 编辑框2) {
+        if (const std::optional<double> floor = writeFloorSeconds(win32::toWide(oneLongLine(length)))) {
+          std::printf("  floor, stock box    %8zu chars %9.3f s  %38.2f us/char  macbatch x%.2f\n", length, *floor,
+                      1e6 * *floor / length, write->wall / *floor);
+        }
+      }
       if (last) exponent = std::log(write->wall / last->second) / std::log(static_cast<double>(length) / last->first);
       last = {length, write->wall};
     }
@@ -318,8 +328,12 @@ int measureWrap(int entries) {
     std::printf("%d-entry continuous batch with prefix and suffix did not end well\n", entries);
     return 1;
   }
+  const double wrap = secondsBetween(times.back(), end);
   std::printf("%d-entry continuous batch with prefix and suffix: the wrap %.3f s, processor %.3f s (%zu characters)\n",
-              entries, secondsBetween(times.back(), end), processorAtEnd - processorAtLastEntry.value_or(0), length);
+              entries, wrap, processorAtEnd - processorAtLastEntry.value_or(0), length);
+  if (const std::optional<double> floor = writeFloorSeconds(win32::toWide(oneLongLine(length)))) {
+    std::printf("  floor, stock box: a line of %zu characters %.3f s, the wrap x%.2f\n", length, *floor, wrap / *floor);
+  }
   return 0;
 }
 
