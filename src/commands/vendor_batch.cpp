@@ -12,6 +12,14 @@ namespace {
 
 using enum Control;
 
+// The table never changes, so it is cut into its members once rather than at
+// every entry, where the cutting took about a seventh of the processor time
+// of an entry under Wine.
+const TextList& vendorPrefixList() {
+  static const TextList prefixes = splitText(vendorPrefixTable, "\r\n");
+  return prefixes;
+}
+
 Text randomHexDigit() {
   reseedRandom();
   return hexByTable(drawRandom(0, 15));
@@ -45,7 +53,7 @@ void wrapVendorBatch(MainWindow& window, RunState& state) {
 }  // namespace
 
 void appendVendorEntry(MainWindow& window, RunState& state) {
-  const TextList prefixes = splitText(vendorPrefixTable, "\r\n");
+  const TextList& prefixes = vendorPrefixList();
   reseedRandom();
   const Text& prefix = memberAt(prefixes, drawRandom(1, memberCount(prefixes)));
 
