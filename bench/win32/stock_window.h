@@ -17,7 +17,6 @@ class StockWindow {
   StockWindow(const StockWindow&) = delete;
   StockWindow& operator=(const StockWindow&) = delete;
 
-  bool created() const { return window_ != nullptr; }
   // A shown control of the layout row of `control`; null when it could not be made.
   HWND add(Control control);
   // Shows the window and draws whatever is due.

@@ -5,10 +5,10 @@
 // the output box and the separator box at growing sizes, the wrap at the end of
 // a 2000-entry continuous batch with prefix and suffix, both set against the
 // same length put into the stock output box as cheaply as it takes it
-// (write_floor), and a long batch whose
-// first and last thousand entries are timed and whose processor share and wall
-// time are set against entry_floor, which does only the visible work of each
-// entry with the stock controls. Run by tools/bench.sh.
+// (write_floor), and a long batch whose first and last thousand entries are
+// timed and whose processor share and wall time are set against entry_floor,
+// which does only the visible work of each entry with the stock controls. Run
+// by tools/bench.sh.
 //
 //   window_bench PROGRAM.exe [--entries N] [--write-budget SECONDS]
 //                [--parts outside,writes,wrap,batch]
@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "bench_clock.h"
-#include "write_floor.h"
 #include "commands/command_bindings.h"
 #include "win32/layout.h"
 #include "win32/main_window_win32.h"
 #include "win32/message_pump.h"
 #include "win32/wide_text.h"
 #include "window/run_state.h"
+#include "write_floor.h"
 
 namespace {
 
