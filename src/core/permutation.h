@@ -7,25 +7,28 @@
 // library's unspecified generators.
 //
 // How: a balanced Feistel network over the smallest power of two with an even
-// number of bits that holds the domain, walked in cycles back into it (an
-// index whose image falls outside is encrypted again until it lands inside;
-// since the network permutes the larger space, the walk ends, and it takes
-// fewer than four steps on average). Eight rounds, as the format-preserving
-// modes of encryption use; each round's function is the finaliser of
-// SplitMix64 (a multiply-xorshift mixer in which every output bit depends on
-// every input bit) applied to the half xor a 64-bit round key. Two multiplies
-// a round, where SipHash would cost several times that for the same purpose.
-// Domains of at most exactShuffleLimit members are instead shuffled once, by
-// Fisher-Yates from the key: there the network's halves are a few bits wide
-// and its orders a small, uneven share of all of them.
+// number of bits that holds the domain, walked in cycles back into it (a
+// value that falls outside is encrypted again until it lands inside; since
+// the network permutes the larger space, the walk ends, and it takes fewer
+// than four steps on average). Eight rounds: a network of fewer than six can
+// be told from a random permutation with fewer outputs than the domain holds,
+// and eight keep a margin, as the format-preserving mode FF3-1 does. Each
+// round's function is the finaliser of SplitMix64, a multiply-xorshift mixer
+// in which every output bit depends on every input bit, applied to the half
+// xor the round's 64-bit key: two multiplies a round, where SipHash would
+// cost several times that for no gain in this use.
+//
+// Domains of at most exactShuffleLimit values are shuffled instead, once, by
+// Fisher-Yates from the key (256 bytes at most): there the network's halves
+// are at most four bits wide and its orders an uneven share of all orders.
 //
 // What it promises: a bijection for every key and size, and, for a key drawn
 // at random, orders that no statistical test short of seeing most of a large
-// domain tells from a uniformly random one. What it does not: it is not a
-// cipher for keeping secrets (no analysis against an attacker, keys derived
-// by a plain mixer), and over a domain whose size is an even power of two
-// every order it gives is an even permutation, which the whole domain, and
-// only the whole domain, can show.
+// domain tells from uniformly random ones. What it does not: it is not a
+// cipher for keeping secrets (nobody has analysed it against an attacker, and
+// its keys are derived by a plain mixer); and over a domain that is exactly a
+// power of four every order it gives is an even permutation, which the whole
+// domain, and only the whole domain, can show.
 
 #include <array>
 #include <cstddef>
