@@ -75,10 +75,10 @@ give the same addresses on every platform. Distinct addresses are the first N pl
 of a random order over the whole pool, keyed by that generator: no address comes
 twice, and memory does not grow with N.
 
-No address is multicast unless --multicast is given: the window's table is used
+No address is multicast of the program's own accord: the window's table is used
 without its three members with the group bit (09:00:6A, 11:00:AA, 47:54:43), --vendor
-leaves such blocks out, and --oui refuses such a prefix. The broadcast address
-FF:FF:FF:FF:FF:FF is never printed.
+leaves such blocks out, and --oui takes such a prefix only with --multicast. The
+broadcast address FF:FF:FF:FF:FF:FF is never printed.
 
 Line ends are the platform's (LF, or CR LF on Windows) unless --crlf is given, and
 line ends inside the separator, prefix and suffix become the output's. A TEXT of
