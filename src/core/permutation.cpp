@@ -79,14 +79,16 @@ void KeyedPermutation::fill(std::uint64_t first, std::span<std::uint64_t> out) c
     }
     while (busy > 0) {
       encryptAll(std::span(walking).first(busy));
+      // Without branches, since a walk ends unpredictably: every value is
+      // written to its place, and the last one written there is inside.
       std::size_t still = 0;
       for (std::size_t i = 0; i < busy; ++i) {
-        if (walking[i] < size_) {
-          out[target[i]] = walking[i];
-        } else {
-          walking[still] = walking[i];
-          target[still++] = target[i];
-        }
+        const std::uint64_t value = walking[i];
+        const std::size_t place = target[i];
+        out[place] = value;
+        walking[still] = value;
+        target[still] = place;
+        still += value >= size_ ? 1 : 0;
       }
       busy = still;
     }
