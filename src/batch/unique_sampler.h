@@ -28,7 +28,8 @@ class UniqueSampler {
  private:
   // Positions count the indices that are not excluded. Distinct ones are the
   // places 0, 1, 2, ... of a permutation of the positions keyed from the
-  // random source; duplicates allowed, each position is drawn on its own.
+  // random source; with duplicates allowed, each position is drawn on its own.
+
   // The position-th index that is not excluded.
   std::uint64_t skipExcluded(std::uint64_t position) const;
 
@@ -38,8 +39,8 @@ class UniqueSampler {
   std::vector<std::uint64_t> excludedLessRank_;  // excluded[i] - i: non-decreasing
   std::optional<KeyedPermutation> order_;        // when the draws are distinct
   std::uint64_t place_ = 0;
-  // Distinct positions made a few dozen at a time, which the permutation does
-  // several times faster than one by one.
+  // Distinct positions made a few hundred at a time, which the permutation
+  // does several times faster than one by one.
   static constexpr std::size_t lookAhead = 256;
   std::array<std::uint64_t, lookAhead> ready_{};
   std::size_t readyCount_ = 0;
