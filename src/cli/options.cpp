@@ -71,7 +71,14 @@ constexpr const char* description =
 constexpr const char* footer =
     R"(Random numbers come from the operating system's generator. With --seed N they come
 from xoshiro256** seeded through SplitMix64 instead, so that the same N and options
-give the same addresses on every platform.
+give the same addresses on every platform. Distinct addresses are the first N places
+of a random order over the whole pool, keyed by that generator: no address comes
+twice, and memory does not grow with N.
+
+No address is multicast of the program's own accord: the window's table is used
+without its three members with the group bit (09:00:6A, 11:00:AA, 47:54:43), --vendor
+leaves such blocks out, and --oui takes such a prefix only with --multicast. The
+broadcast address FF:FF:FF:FF:FF:FF is never printed.
 
 Line ends are the platform's (LF, or CR LF on Windows) unless --crlf is given, and
 line ends inside the separator, prefix and suffix become the output's. A TEXT of
@@ -114,7 +121,7 @@ struct Declared {
   std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor;
   std::vector<std::string> ouis, excludes, addresses;
   bool local = false, allowDuplicates = false, wrap = false, lower = false, crlf = false, showVendor = false,
-       json = false, lookup = false;
+       json = false, lookup = false, multicast = false;
 };
 
 struct Parser {
@@ -155,6 +162,9 @@ struct Parser {
                              ->group(makeGroup);
     CLI::Option* duplicates =
         app.add_flag("--allow-duplicates", d.allowDuplicates, "Let an address appear more than once")
+            ->group(makeGroup);
+    CLI::Option* multicast =
+        app.add_flag("--multicast", d.multicast, "Let --oui name a prefix with the group (multicast) bit")
             ->group(makeGroup);
     CLI::Option* exclude = app.add_option("--exclude", d.excludes,
                                           "Never print an address listed in FILE (one a line); repeatable")
@@ -216,8 +226,8 @@ struct Parser {
                  ->type_name("FILE")
                  ->group(sourceGroup);
 
-    for (CLI::Option* generationOnly : {count, vendor, oui, local, duplicates, exclude, seed, joined, wrap,
-                                        prefix, suffix, showVendor, json}) {
+    for (CLI::Option* generationOnly : {count, vendor, oui, local, duplicates, multicast, exclude, seed,
+                                        joined, wrap, prefix, suffix, showVendor, json}) {
       lookup->excludes(generationOnly);
       listVendors->excludes(generationOnly);
     }
@@ -231,6 +241,18 @@ struct Parser {
         ->group("Other");
   }
 
+  // A prefix whose addresses would all be multicast, unless --multicast asks for them.
+  std::optional<std::string> multicastPrefixError() const {
+    if (d.multicast) return std::nullopt;
+    for (const std::string& text : d.ouis) {
+      if (isMulticastPrefix(*parseOui(text))) {
+        return "--oui: " + inQuotes(text) +
+               " has the group (multicast) bit set in its first octet; add --multicast to draw from it";
+      }
+    }
+    return std::nullopt;
+  }
+
   CliOptions result() const {
     CliOptions o;
     if (d.lookup) o.command = Command::lookup;
@@ -240,6 +262,7 @@ struct Parser {
     for (const std::string& text : d.ouis) o.ouis.push_back(*parseOui(text));
     o.local = d.local;
     o.allowDuplicates = d.allowDuplicates;
+    o.multicast = d.multicast;
     o.excludeFiles = d.excludes;
     if (seed->count() > 0) o.seed = *parseWholeNumber(d.seed);
     o.vendorFilter = d.listFilter;
@@ -261,6 +284,13 @@ struct Parser {
   }
 };
 
+EarlyExit usageError(std::string_view message) {
+  return EarlyExit{exitUsage,
+                   {},
+                   std::string(programName) + ": error: " + std::string(message) + "\nTry '" +
+                       std::string(programName) + " --help' for more information.\n"};
+}
+
 }  // namespace
 
 std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>& arguments) {
@@ -273,11 +303,9 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
   } catch (const CLI::CallForVersion& version) {
     return EarlyExit{exitSuccess, std::string(version.what()) + "\n", {}};
   } catch (const CLI::ParseError& error) {
-    return EarlyExit{exitUsage,
-                     {},
-                     std::string(programName) + ": error: " + error.what() + "\nTry '" +
-                         std::string(programName) + " --help' for more information.\n"};
+    return usageError(error.what());
   }
+  if (const std::optional<std::string> error = parser.multicastPrefixError()) return usageError(*error);
   return parser.result();
 }
 

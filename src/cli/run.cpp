@@ -9,11 +9,11 @@
 #include "batch/address_list.h"
 #include "batch/address_source.h"
 #include "batch/batch_layout.h"
-#include "cli/file_system.h"
 #include "batch/lookup_command.h"
 #include "batch/seeded_random.h"
-#include "cli/system_random.h"
 #include "batch/unique_sampler.h"
+#include "cli/file_system.h"
+#include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
 
@@ -121,14 +121,27 @@ AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& r
     if (matches.empty()) {
       throw Unmet{"--vendor: no MA-L assignment's organisation contains " + inQuotes(*options.vendor)};
     }
-    for (const Assignment& match : matches) prefixes.push_back(static_cast<std::uint32_t>(match.base >> 24));
+    bool anyUnicast = false;
+    for (const Assignment& match : matches) {
+      const auto prefix = static_cast<std::uint32_t>(match.base >> 24);
+      if (isMulticastPrefix(prefix)) continue;  // their addresses are all multicast
+      prefixes.push_back(prefix);
+      anyUnicast = true;
+    }
+    if (!anyUnicast) {
+      throw Unmet{"--vendor: every MA-L block whose organisation contains " + inQuotes(*options.vendor) +
+                  " has the group (multicast) bit set"};
+    }
   }
   return AddressSource::registryPrefixes(std::move(prefixes), registry.get());
 }
 
-// The pool indices of the listed addresses that lie in the pool: sorted, no repeats.
+// The pool indices of the listed addresses that lie in the pool, and of the
+// broadcast address, which is never printed: sorted, no repeats.
 std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const AddressPool& pool) {
   std::vector<std::uint64_t> indices;
+  if (const std::optional<std::uint64_t> broadcast = pool.indexOf(macAddressMask))
+    indices.push_back(*broadcast);
   for (const std::string& name : options.excludeFiles) {
     auto read = readWholeFile(pathFromUtf8(name));
     if (const ReadFailure* failure = std::get_if<ReadFailure>(&read)) {
@@ -149,11 +162,9 @@ std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const Addr
 
 void checkCount(const CliOptions& options, std::uint64_t poolSize, std::uint64_t excluded) {
   const std::uint64_t available = poolSize - excluded;
-  if (options.count == 0 || options.count <= available) {
-    if (available > 0 || options.count == 0) return;
-    throw Unmet{"every address of the pool is excluded"};
-  }
-  if (options.allowDuplicates) return;
+  if (options.count == 0) return;
+  if (available == 0) throw Unmet{"every address of the pool is excluded"};
+  if (options.count <= available || options.allowDuplicates) return;
   std::string holds = std::to_string(available) + " distinct addresses";
   if (excluded > 0)
     holds += " (" + std::to_string(poolSize) + " less " + std::to_string(excluded) + " excluded)";
@@ -174,18 +185,13 @@ int generate(const CliOptions& options, RunStreams& streams) {
   checkCount(options, pool.size(), excluded.size());
   BatchLayout layout = batchLayoutOf(options);
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
-  std::optional<UniqueSampler> sampler;
-  try {
-    sampler.emplace(pool.size(), std::move(excluded), options.count, !options.allowDuplicates, *random);
-  } catch (const std::bad_alloc&) {
-    throw Unmet{"not enough memory to keep " + std::to_string(options.count) + " addresses distinct"};
-  }
+  UniqueSampler sampler(pool.size(), std::move(excluded), options.count, !options.allowDuplicates, *random);
 
   Destination destination(options, streams.output);
   BatchPrinter printer(std::move(layout), destination.sink());
   const bool named = options.showVendor || options.json;
   for (std::uint64_t made = 0; made < options.count && !printer.stopped(); ++made) {
-    const MacAddress address = pool.addressAt(sampler->next());
+    const MacAddress address = pool.addressAt(sampler.next());
     printer.add(address, named ? source.organisation(address) : std::nullopt);
   }
   destination.complete(printer.finish());

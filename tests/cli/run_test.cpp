@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch/address_source.h"
 #include "cli/options.h"
 #include "core/text.h"
 #include "core/vendor_table.h"
@@ -51,8 +52,8 @@ std::vector<std::string> linesOf(const std::string& text, std::string_view lineE
 }
 
 // The same seed and options give these bytes on every platform: the generator,
-// the draw from a range and the sampler are all written out in plain integer
-// arithmetic. --crlf keeps the line ends the same too.
+// the draw from a range and the permutation are all written out in plain
+// integer arithmetic. --crlf keeps the line ends the same too.
 TEST(RunGenerate, FixedSeedGivesTheseExactBatches) {
   struct Case {
     std::vector<std::string> arguments;
@@ -60,19 +61,19 @@ TEST(RunGenerate, FixedSeedGivesTheseExactBatches) {
   };
   const Case cases[] = {
       {{"--seed", "42", "-n", "5", "--crlf"},
-       "14:79:F3:1E:A3:18\r\n64:9A:08:68:2A:28\r\nAA:00:02:A6:9A:3B\r\nEC:63:E5:E4:07:EE\r\nFC:75:E6:69:1B:"
-       "C0\r\n"},
+       "20:5E:64:42:7B:40\r\nC8:B2:9B:A8:F9:2A\r\n78:28:CA:DA:09:7B\r\n64:CF:13:60:52:94\r\nD8:60:B0:01:27:"
+       "29\r\n"},
       {{"--seed", "42", "-n", "3", "--local", "--crlf", "--lower", "--format", "hyphen"},
-       "16-5e-02-cb-83-0b\r\n62-41-36-61-9b-44\r\nae-85-d4-cc-8e-79\r\n"},
+       "de-1f-b9-3c-14-e6\r\n66-67-f3-d4-df-ef\r\n6a-5f-8f-f3-05-d7\r\n"},
       {{"--seed", "7", "-n", "4", "--oui", "00:11:22", "--oui", "AC-1F-6B", "--crlf", "--format", "dot"},
-       "AC1F.6B66.B1F5\r\n0011.228E.B87B\r\nAC1F.6BAD.E3A6\r\nAC1F.6BF6.5270\r\n"},
+       "0011.22A7.2F7D\r\nAC1F.6BCC.832F\r\n0011.2265.0538\r\nAC1F.6B42.2DEE\r\n"},
       {{"--seed", "1", "-n", "3", "--crlf", "--show-vendor"},
-       "B0:4A:6A:6B:25:C0\tSamsung Electronics Co.,Ltd\r\n80:96:21:E9:2D:28\tLenovo\r\n"
-       "90:2E:16:B4:23:A7\tLCFC(HeFei) Electronics Technology co., ltd\r\n"},
+       "90:8F:CF:85:1C:88\tUNO System Co., Ltd\r\nE0:51:24:28:88:D0\tNXP Semiconductors\r\n"
+       "F8:B1:DD:73:0F:76\tApple, Inc.\r\n"},
       {{"--seed", "1", "-n", "4", "--crlf", "--allow-duplicates", "--oui", "000000"},
        "00:00:00:B3:F2:AF\r\n00:00:00:85:3B:55\r\n00:00:00:92:F8:97\r\n00:00:00:64:2E:1C\r\n"},
       {{"--seed", "9", "-n", "2", "--crlf", "--joined", "--wrap"},
-       ":global macs\r\n:set macs []\r\n:set []08:00:89:05:CA:B6\",\"44:2B:03:3E:18:C9\")\r\n:local vindex "
+       ":global macs\r\n:set macs []\r\n:set []10:9D:7A:CD:6E:C7\",\"08:9B:F1:B5:55:C7\")\r\n:local vindex "
        "0"},
   };
   for (const Case& c : cases) {
@@ -236,6 +237,48 @@ TEST(RunGenerate, VendorDrawsFromEveryMatchingMaLBlock) {
   EXPECT_EQ(none.output, "");
   EXPECT_EQ(none.errors,
             std::vector<std::string>{"--vendor: no MA-L assignment's organisation contains 'Nobody'"});
+}
+
+// The window's table less its members with the group bit, MA-L blocks with
+// it left out of --vendor, and --oui's only with --multicast; never broadcast.
+TEST(RunGenerate, NoMulticastAddressUnlessAskedAndNeverBroadcast) {
+  std::set<std::string> unicastMembers;
+  for (const VendorPrefix& member : vendorPrefixes) {
+    if (!isMulticastPrefix(*parseOui(member.prefix))) unicastMembers.emplace(member.prefix);
+  }
+  EXPECT_EQ(AddressSource::windowTable().pool().size(), unicastMembers.size() << 24);
+  const Outcome table = runWith({"--seed", "23", "-n", "20000", "--crlf"});
+  EXPECT_EQ(table.exitCode, exitSuccess);
+  for (const std::string& line : linesOf(table.output)) {
+    ASSERT_TRUE(unicastMembers.contains(line.substr(0, 8))) << line;
+  }
+
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  folder.write("oui.csv", std::string(testing::csvHeader) +
+                              "MA-L,00000C,\"Cisco Systems, Inc\",2 Main Street\r\n"
+                              "MA-L,01000C,Cisco Group Block,2 Main Street\r\n"
+                              "MA-L,09006A,Only Group Ltd,8 Main Street\r\n");
+  const Outcome vendor = runWith({"--registry", folder.text(""), "--vendor", "cisco", "-n", "50", "--crlf"});
+  EXPECT_EQ(vendor.exitCode, exitSuccess);
+  for (const std::string& line : linesOf(vendor.output)) EXPECT_EQ(line.substr(0, 8), "00:00:0C");
+  const Outcome onlyGroup = runWith({"--registry", folder.text(""), "--vendor", "only group"});
+  EXPECT_EQ(onlyGroup.exitCode, exitFailure);
+  EXPECT_EQ(onlyGroup.output, "");
+  EXPECT_EQ(onlyGroup.errors,
+            std::vector<std::string>{"--vendor: every MA-L block whose organisation contains "
+                                     "'only group' has the group (multicast) bit set"});
+
+  const Outcome asked = runWith({"--oui", "01:00:5E", "--multicast", "-n", "3", "--crlf"});
+  EXPECT_EQ(asked.exitCode, exitSuccess);
+  for (const std::string& line : linesOf(asked.output)) EXPECT_EQ(line.substr(0, 8), "01:00:5E");
+  // The broadcast address is not in the pool of FF:FF:FF.
+  const Outcome all = runWith({"--oui", "FF:FF:FF", "--multicast", "-n", "16777216"});
+  EXPECT_EQ(all.exitCode, exitFailure);
+  EXPECT_EQ(all.output, "");
+  EXPECT_EQ(all.errors,
+            std::vector<std::string>{"cannot make 16777216 distinct addresses: the pool holds only "
+                                     "16777215 distinct addresses (16777216 less 1 excluded)"});
 }
 
 TEST(RunGenerate, JsonNamesTheOrganisationOrNull) {
