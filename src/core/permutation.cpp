@@ -48,9 +48,12 @@ KeyedPermutation::KeyedPermutation(std::uint64_t domainSize, std::array<std::uin
     }
     return;
   }
+  // The network spans the smallest power of two that holds the domain, so
+  // that at least half of its values are inside and a walk takes fewer than
+  // two steps on average; for an odd number of bits its halves differ by one.
   const int bits = std::bit_width(domainSize - 1);
-  halfBits_ = (bits + 1) / 2;
-  halfMask_ = (std::uint64_t{1} << halfBits_) - 1;
+  lowBits_ = (bits + 1) / 2;
+  highBits_ = bits - lowBits_;
 }
 
 std::uint64_t KeyedPermutation::at(std::uint64_t index) const {
@@ -95,33 +98,37 @@ void KeyedPermutation::fill(std::uint64_t first, std::span<std::uint64_t> out) c
   }
 }
 
+// Each round replaces the half that it does not read with itself xor the
+// mixed other half, and the halves trade places, so that after an even
+// number of rounds each half has its own width again (the network of the
+// format-preserving mode FF1 for halves of unequal width).
 void KeyedPermutation::encryptAll(std::span<std::uint64_t> blocks) const {
-  std::array<std::uint64_t, lanes> left, right;
+  std::array<std::uint64_t, lanes> high, low;
   const std::size_t count = blocks.size();
   assert(count <= lanes);
+  const std::uint64_t lowMask = (std::uint64_t{1} << lowBits_) - 1;
   for (std::size_t i = 0; i < count; ++i) {
-    left[i] = blocks[i] >> halfBits_;
-    right[i] = blocks[i] & halfMask_;
+    high[i] = blocks[i] >> lowBits_;
+    low[i] = blocks[i] & lowMask;
   }
+  int readBits = lowBits_;
+  int writtenBits = highBits_;
   for (const std::uint64_t roundKey : roundKeys_) {
+    const std::uint64_t writtenMask = (std::uint64_t{1} << writtenBits) - 1;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t mixed = left[i] ^ (mix(right[i] ^ roundKey) & halfMask_);
-      left[i] = right[i];
-      right[i] = mixed;
+      const std::uint64_t mixed = high[i] ^ (mix(low[i] ^ roundKey) & writtenMask);
+      high[i] = low[i];
+      low[i] = mixed;
     }
+    std::swap(readBits, writtenBits);
   }
-  for (std::size_t i = 0; i < count; ++i) blocks[i] = (left[i] << halfBits_) | right[i];
+  for (std::size_t i = 0; i < count; ++i) blocks[i] = (high[i] << lowBits_) | low[i];
 }
 
 std::uint64_t KeyedPermutation::encrypt(std::uint64_t block) const {
-  std::uint64_t left = block >> halfBits_;
-  std::uint64_t right = block & halfMask_;
-  for (const std::uint64_t roundKey : roundKeys_) {
-    const std::uint64_t mixed = left ^ (mix(right ^ roundKey) & halfMask_);
-    left = right;
-    right = mixed;
-  }
-  return (left << halfBits_) | right;
+  std::uint64_t one = block;
+  encryptAll(std::span(&one, 1));
+  return one;
 }
 
 }  // namespace macbatch

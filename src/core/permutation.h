@@ -6,11 +6,11 @@
 // 64-bit integer arithmetic, no floating point, nothing from the standard
 // library's unspecified generators.
 //
-// How: a balanced Feistel network over the smallest power of two with an even
-// number of bits that holds the domain, walked in cycles back into it (a
-// value that falls outside is encrypted again until it lands inside; since
-// the network permutes the larger space, the walk ends, and it takes fewer
-// than four steps on average). Eight rounds: a network of fewer than six can
+// How: a Feistel network over the smallest power of two that holds the
+// domain (halves of equal width, or differing by one bit), walked in cycles
+// back into it (a value that falls outside is encrypted again until it lands
+// inside; since the network permutes the larger space, the walk ends, and it
+// takes fewer than two steps on average). Eight rounds: a network of fewer than six can
 // be told from a random permutation with fewer outputs than the domain holds,
 // and eight keep a margin, as the format-preserving mode FF3-1 does. Each
 // round's function is the finaliser of SplitMix64, a multiply-xorshift mixer
@@ -27,8 +27,8 @@
 // domain tells from uniformly random ones. What it does not: it is not a
 // cipher for keeping secrets (nobody has analysed it against an attacker, and
 // its keys are derived by a plain mixer); and over a domain that is exactly a
-// power of four every order it gives is an even permutation, which the whole
-// domain, and only the whole domain, can show.
+// power of two the orders it gives are all even permutations, which the
+// whole domain, and only the whole domain, can show.
 
 #include <array>
 #include <cstddef>
@@ -60,8 +60,8 @@ class KeyedPermutation {
   void encryptAll(std::span<std::uint64_t> blocks) const;
 
   std::uint64_t size_;
-  int halfBits_ = 1;
-  std::uint64_t halfMask_ = 1;
+  int highBits_ = 0;  // the network's halves: the high one is never the wider
+  int lowBits_ = 1;
   std::array<std::uint64_t, rounds> roundKeys_{};
   std::vector<std::uint8_t> shuffled_;  // the order itself, for a domain within exactShuffleLimit
 };

@@ -61,19 +61,19 @@ TEST(RunGenerate, FixedSeedGivesTheseExactBatches) {
   };
   const Case cases[] = {
       {{"--seed", "42", "-n", "5", "--crlf"},
-       "20:5E:64:42:7B:40\r\nC8:B2:9B:A8:F9:2A\r\n78:28:CA:DA:09:7B\r\n64:CF:13:60:52:94\r\nD8:60:B0:01:27:"
-       "29\r\n"},
+       "80:E8:6F:4E:92:8A\r\n78:A6:83:D9:64:E8\r\n94:F7:AD:B7:AD:EB\r\nA0:40:6F:70:60:A3\r\n40:A6:E8:29:A6:"
+       "A9\r\n"},
       {{"--seed", "42", "-n", "3", "--local", "--crlf", "--lower", "--format", "hyphen"},
        "de-1f-b9-3c-14-e6\r\n66-67-f3-d4-df-ef\r\n6a-5f-8f-f3-05-d7\r\n"},
       {{"--seed", "7", "-n", "4", "--oui", "00:11:22", "--oui", "AC-1F-6B", "--crlf", "--format", "dot"},
-       "0011.22A7.2F7D\r\nAC1F.6BCC.832F\r\n0011.2265.0538\r\nAC1F.6B42.2DEE\r\n"},
+       "AC1F.6B4A.3F1F\r\n0011.226C.C5C3\r\n0011.227F.7FB1\r\nAC1F.6BCD.4DA4\r\n"},
       {{"--seed", "1", "-n", "3", "--crlf", "--show-vendor"},
-       "90:8F:CF:85:1C:88\tUNO System Co., Ltd\r\nE0:51:24:28:88:D0\tNXP Semiconductors\r\n"
-       "F8:B1:DD:73:0F:76\tApple, Inc.\r\n"},
+       "08:D4:6A:D5:39:E0\tLG Electronics (Mobile Communications)\r\nC0:25:E9:64:CA:B6\tTP-LINK TECHNOLOGIES "
+       "CO.,LTD.\r\n10:3D:EA:9A:41:4E\tHFC Technology (Beijing) Ltd. Co.\r\n"},
       {{"--seed", "1", "-n", "4", "--crlf", "--allow-duplicates", "--oui", "000000"},
        "00:00:00:B3:F2:AF\r\n00:00:00:85:3B:55\r\n00:00:00:92:F8:97\r\n00:00:00:64:2E:1C\r\n"},
       {{"--seed", "9", "-n", "2", "--crlf", "--joined", "--wrap"},
-       ":global macs\r\n:set macs []\r\n:set []10:9D:7A:CD:6E:C7\",\"08:9B:F1:B5:55:C7\")\r\n:local vindex "
+       ":global macs\r\n:set macs []\r\n:set []10:9D:7A:CD:6E:C7\",\"6C:A4:D1:26:8C:83\")\r\n:local vindex "
        "0"},
   };
   for (const Case& c : cases) {
