@@ -111,10 +111,11 @@ class HelpFormatter : public CLI::Formatter {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor;
+  std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor,
+                                                   lookupFirst;
   std::vector<std::string> ouis, excludes, addresses;
   bool local = false, allowDuplicates = false, wrap = false, lower = false, crlf = false, showVendor = false,
-       json = false, lookup = false;
+       json = false;
 };
 
 struct Parser {
@@ -130,6 +131,7 @@ struct Parser {
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
+  CLI::Option* lookup;
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
@@ -170,9 +172,12 @@ struct Parser {
                       ->type_name("[TEXT]")
                       ->expected(0, 1)
                       ->group(makeGroup);
-    CLI::Option* lookup = app.add_flag("--lookup", d.lookup,
-                                       "Print the organisation of each ADDRESS (or of each line of input)")
-                              ->group(makeGroup);
+    // An option rather than a flag, so that --lookup=ADDRESS is a lookup too.
+    lookup = app.add_option("--lookup", d.lookupFirst,
+                            "Print the organisation of each ADDRESS (or of each line of input)")
+                 ->type_name("[ADDRESS]")
+                 ->expected(0, 1)
+                 ->group(makeGroup);
     app.add_option("ADDRESS", d.addresses, "An address for --lookup")->type_name("...")->needs(lookup);
 
     CLI::Option* format =
@@ -233,7 +238,7 @@ struct Parser {
 
   CliOptions result() const {
     CliOptions o;
-    if (d.lookup) o.command = Command::lookup;
+    if (lookup->count() > 0) o.command = Command::lookup;
     if (listVendors->count() > 0) o.command = Command::listVendors;
     if (count->count() > 0) o.count = *parseWholeNumber(d.count);
     if (vendor->count() > 0) o.vendor = d.vendor;
@@ -243,7 +248,8 @@ struct Parser {
     o.excludeFiles = d.excludes;
     if (seed->count() > 0) o.seed = *parseWholeNumber(d.seed);
     o.vendorFilter = d.listFilter;
-    o.lookupAddresses = d.addresses;
+    if (!d.lookupFirst.empty()) o.lookupAddresses.push_back(d.lookupFirst);
+    o.lookupAddresses.insert(o.lookupAddresses.end(), d.addresses.begin(), d.addresses.end());
 
     o.format = formatNames.at(d.format);
     o.lowerCase = d.lower;

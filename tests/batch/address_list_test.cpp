@@ -43,5 +43,36 @@ TEST(ParseAddressList, NamesTheFirstLineThatIsNotAnAddress) {
   }
 }
 
+// A message goes to a terminal: what the input held must not act on it.
+TEST(QuotedInput, ControlsEscapedAndCutBetweenCharacters) {
+  struct Case {
+    std::string input;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"plain", "'plain'"},
+      {"\x1B]0;PWNED\x07\x1B[2J", "'\\x1B]0;PWNED\\x07\\x1B[2J'"},
+      {"tab\there\r", "'tab\\x09here\\x0D'"},
+      {"\xC2\x9B"
+       "31m",
+       "'\\u009B31m'"},  // the one-character CSI
+      {"a\xE2\x80\xAE"
+       "b",
+       "'a\\u202Eb'"},  // turns the text after it around
+      {"bad \xFF\xC3 bytes", "'bad \\xFF\\xC3 bytes'"},
+      {"back\\slash", "'back\\\\slash'"},
+      {std::string(39, 'x') + "äöü", "'" + std::string(39, 'x') + "ä...'"},
+      {std::string(20, '\x01') + "x", "'" +
+                                          [] {
+                                            std::string escaped;
+                                            for (int i = 0; i < 20; ++i) escaped += "\\x01";
+                                            return escaped;
+                                          }() +
+                                          "x'"},
+      {"华为技术有限公司", "'华为技术有限公司'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quotedInput(c.input), c.quoted) << c.input;
+}
+
 }  // namespace
 }  // namespace macbatch
