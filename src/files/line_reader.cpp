@@ -11,7 +11,7 @@ void dropIncompleteCharacter(std::string& line) {
     const auto byte = static_cast<unsigned char>(line[line.size() - back]);
     if ((byte & 0xC0) == 0x80) continue;
     const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    if (length > back) line.resize(line.size() - back);
+    if (length > back) line.erase(line.size() - back);
     return;
   }
 }

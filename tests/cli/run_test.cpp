@@ -307,9 +307,9 @@ class WatchedInput final : public InputStream {
 TEST(RunLookup, AtATerminalEachAnswerComesBeforeTheNextLineIsRead) {
   StringSink sink;
   WatchedInput input({"02:00:00:00:00:01\n", "bogus\n", "02:00:00:00:00:02\n"}, sink.text());
-  const Outcome outcome = runWith({"--lookup"}, &sink, {}, &input, true);
+  const Outcome outcome = runWith({"--lookup", "--crlf"}, &sink, {}, &input, true);
   EXPECT_EQ(outcome.exitCode, exitFailure);
-  const std::size_t answer = std::string("02:00:00:00:00:01\tlocally administered\n").size();
+  const std::size_t answer = std::string("02:00:00:00:00:01\tlocally administered\r\n").size();
   EXPECT_EQ(input.outputAtRead, (std::vector<std::size_t>{0, answer, answer, 2 * answer}));
   EXPECT_EQ(outcome.errors, std::vector<std::string>{"standard input, line 2: 'bogus' is not an address"});
 }
@@ -322,7 +322,7 @@ TEST(RunLookup, InputInAnyEncodingAndReadErrorsNamed) {
     std::string output;
     std::vector<std::string> errors;
   };
-  const std::string answer = "02:00:00:00:00:01\tlocally administered\n";
+  const std::string answer = "02:00:00:00:00:01\tlocally administered\r\n";
   const Case cases[] = {
       {"\xEF\xBB\xBF"
        "02:00:00:00:00:01\n",
@@ -379,7 +379,7 @@ TEST(RunLookup, InputInAnyEncodingAndReadErrorsNamed) {
   };
   for (const Case& c : cases) {
     TextInput input(c.input, c.failure);
-    const Outcome outcome = runWith({"--lookup"}, nullptr, {}, &input);
+    const Outcome outcome = runWith({"--lookup", "--crlf"}, nullptr, {}, &input);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << c.input;
     EXPECT_EQ(outcome.output, c.output) << c.input;
     EXPECT_EQ(outcome.errors, c.errors) << c.input;
@@ -395,7 +395,10 @@ TEST(RunLookup, UsesTheBuiltInRegistries) {
 // As PowerShell 5.1's > and Notepad write them: UTF-16 with a byte-order mark.
 std::string utf16LittleEndian(std::string_view ascii) {
   std::string bytes = "\xFF\xFE";
-  for (const char c : ascii) bytes += {c, '\0'};
+  for (const char c : ascii) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
+  }
   return bytes;
 }
 
@@ -404,11 +407,14 @@ TEST(RunInputFiles, UnicodeFilesWithAMarkAreReadAsText) {
   folder.write("used.txt", utf16LittleEndian("00:11:22:33:44:55\r\n"));
   folder.write("bad.txt", utf16LittleEndian("00:11:22:33:44:55\r\nnope\r\n"));
   std::string head = "\xFE\xFF";
-  for (const char c : std::string("head:")) head += {'\0', c};
+  for (const char c : std::string("head:")) {
+    head.push_back('\0');
+    head.push_back(c);
+  }
   folder.write("head.txt", head);
   const Outcome outcome =
       runWith({"--oui", "00:11:22", "--exclude", folder.text("used.txt"), "-n", "2", "--prefix",
-               "@" + folder.text("head.txt"), "--suffix", ":tail", "--joined", " "});
+               joinText({"@", folder.text("head.txt")}), "--suffix", ":tail", "--joined", " "});
   EXPECT_EQ(outcome.exitCode, exitSuccess);
   EXPECT_TRUE(outcome.output.starts_with("head:00:11:22:")) << outcome.output;
   EXPECT_TRUE(outcome.output.ends_with(":tail")) << outcome.output;
