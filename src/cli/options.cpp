@@ -77,12 +77,18 @@ Line ends are the platform's (LF, or CR LF on Windows) unless --crlf is given, a
 line ends inside the separator, prefix and suffix become the output's. A TEXT of
 @FILE is read from FILE without its final line end; @@ starts a text with a plain @.
 --prefix and --suffix imply --wrap; the one not given keeps the window's text.
+Input files and standard input may be UTF-8, with or without a byte-order mark, or
+UTF-16 with one.
+
+-o FILE follows a symbolic link and keeps the file's permissions; a pipe or a
+device (/dev/stdout, NUL) is written directly rather than replaced.
 
 --lookup prints ADDRESS<TAB>ORGANISATION per address: "broadcast", "multicast" or
 "locally administered" for such an address, else the longest match among the MA-L,
-MA-M, MA-S and IAB assignments, else "unknown". An input that is not an address is
-named on standard error and the exit status is 1; the others are still printed, but
-not into a file of -o, which is left as it was.
+MA-M, MA-S and IAB assignments, else "unknown". Each line of input is answered as
+it is read. An input that is not an address is named on standard error and the exit
+status is 1; the others are still printed, but not into a file of -o, which is left
+as it was.
 
 Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command line.
 
