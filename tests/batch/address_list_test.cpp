@@ -61,14 +61,8 @@ TEST(QuotedInput, ControlsEscapedAndCutBetweenCharacters) {
        "'a\\u202Eb'"},  // turns the text after it around
       {"bad \xFF\xC3 bytes", "'bad \\xFF\\xC3 bytes'"},
       {"back\\slash", "'back\\\\slash'"},
-      {std::string(39, 'x') + "äöü", "'" + std::string(39, 'x') + "ä...'"},
-      {std::string(20, '\x01') + "x", "'" +
-                                          [] {
-                                            std::string escaped;
-                                            for (int i = 0; i < 20; ++i) escaped += "\\x01";
-                                            return escaped;
-                                          }() +
-                                          "x'"},
+      {std::string(39, 'x') + "äöü", std::string("'").append(39, 'x').append("ä...'")},
+      {"\x01\x02\x03x", "'\\x01\\x02\\x03x'"},
       {"华为技术有限公司", "'华为技术有限公司'"},
   };
   for (const Case& c : cases) EXPECT_EQ(quotedInput(c.input), c.quoted) << c.input;

@@ -122,7 +122,13 @@ std::variant<std::unique_ptr<NativeFile>, std::string> createTemporary(const Tar
 
 std::optional<std::string> replaceWith(const std::filesystem::path& temporary,
                                        const std::filesystem::path& target) {
-  // ReplaceFileW keeps the replaced file's attributes, security and streams; a new name has none.
+  // ReplaceFileW keeps the replaced file's security and streams, and Windows its attributes too;
+  // Wine does not, so they are given to the new file first. A new name has none to keep.
+  constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    SetFileAttributesW(temporary.c_str(), attributes & keptAttributes);
   const bool replaced = ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
   if (!replaced) {
