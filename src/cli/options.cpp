@@ -84,12 +84,18 @@ Line ends are the platform's (LF, or CR LF on Windows) unless --crlf is given, a
 line ends inside the separator, prefix and suffix become the output's. A TEXT of
 @FILE is read from FILE without its final line end; @@ starts a text with a plain @.
 --prefix and --suffix imply --wrap; the one not given keeps the window's text.
+Input files and standard input may be UTF-8, with or without a byte-order mark, or
+UTF-16 with one.
+
+-o FILE follows a symbolic link and keeps the file's permissions; a pipe or a
+device (/dev/stdout, NUL) is written directly rather than replaced.
 
 --lookup prints ADDRESS<TAB>ORGANISATION per address: "broadcast", "multicast" or
 "locally administered" for such an address, else the longest match among the MA-L,
-MA-M, MA-S and IAB assignments, else "unknown". An input that is not an address is
-named on standard error and the exit status is 1; the others are still printed, but
-not into a file of -o, which is left as it was.
+MA-M, MA-S and IAB assignments, else "unknown". Each line of input is answered as
+it is read. An input that is not an address is named on standard error and the exit
+status is 1; the others are still printed, but not into a file of -o, which is left
+as it was.
 
 Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command line.
 
@@ -118,10 +124,11 @@ class HelpFormatter : public CLI::Formatter {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor;
+  std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor,
+                                                   lookupFirst;
   std::vector<std::string> ouis, excludes, addresses;
   bool local = false, allowDuplicates = false, wrap = false, lower = false, crlf = false, showVendor = false,
-       json = false, lookup = false, multicast = false;
+       json = false, multicast = false;
 };
 
 struct Parser {
@@ -137,6 +144,7 @@ struct Parser {
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
+  CLI::Option* lookup;
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
@@ -180,9 +188,12 @@ struct Parser {
                       ->type_name("[TEXT]")
                       ->expected(0, 1)
                       ->group(makeGroup);
-    CLI::Option* lookup = app.add_flag("--lookup", d.lookup,
-                                       "Print the organisation of each ADDRESS (or of each line of input)")
-                              ->group(makeGroup);
+    // An option rather than a flag, so that --lookup=ADDRESS is a lookup too.
+    lookup = app.add_option("--lookup", d.lookupFirst,
+                            "Print the organisation of each ADDRESS (or of each line of input)")
+                 ->type_name("[ADDRESS]")
+                 ->expected(0, 1)
+                 ->group(makeGroup);
     app.add_option("ADDRESS", d.addresses, "An address for --lookup")->type_name("...")->needs(lookup);
 
     CLI::Option* format =
@@ -255,7 +266,7 @@ struct Parser {
 
   CliOptions result() const {
     CliOptions o;
-    if (d.lookup) o.command = Command::lookup;
+    if (lookup->count() > 0) o.command = Command::lookup;
     if (listVendors->count() > 0) o.command = Command::listVendors;
     if (count->count() > 0) o.count = *parseWholeNumber(d.count);
     if (vendor->count() > 0) o.vendor = d.vendor;
@@ -266,7 +277,8 @@ struct Parser {
     o.excludeFiles = d.excludes;
     if (seed->count() > 0) o.seed = *parseWholeNumber(d.seed);
     o.vendorFilter = d.listFilter;
-    o.lookupAddresses = d.addresses;
+    if (!d.lookupFirst.empty()) o.lookupAddresses.push_back(d.lookupFirst);
+    o.lookupAddresses.insert(o.lookupAddresses.end(), d.addresses.begin(), d.addresses.end());
 
     o.format = formatNames.at(d.format);
     o.lowerCase = d.lower;

@@ -112,6 +112,10 @@ TEST(ParseOptions, LookupAndListVendorsAreCommands) {
   EXPECT_EQ(o.command, Command::lookup);
   EXPECT_EQ(o.lookupAddresses, (std::vector<std::string>{"00:11:22:33:44:55", "not-an-address"}));
   EXPECT_TRUE(parsed({"--lookup"}).lookupAddresses.empty());
+  // Given with =, the address is still looked up: never a batch.
+  CliOptions joined = parsed({"--lookup=00:1B:63:84:45:E6", "02:00:00:00:00:01"});
+  EXPECT_EQ(joined.command, Command::lookup);
+  EXPECT_EQ(joined.lookupAddresses, (std::vector<std::string>{"00:1B:63:84:45:E6", "02:00:00:00:00:01"}));
   o = parsed({"--list-vendors", "intel", "--lower"});
   EXPECT_EQ(o.command, Command::listVendors);
   EXPECT_EQ(o.vendorFilter, "intel");

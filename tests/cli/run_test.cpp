@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,17 +25,20 @@ struct Outcome {
   std::vector<std::string> errors;
 };
 
-Outcome runWith(const std::vector<std::string>& arguments, ByteSink* sink = nullptr, std::string input = {}) {
+Outcome runWith(const std::vector<std::string>& arguments, ByteSink* sink = nullptr, std::string input = {},
+                InputStream* source = nullptr, bool interactive = false) {
   auto parsed = parseOptions(arguments);
   if (auto* early = std::get_if<EarlyExit>(&parsed)) {
     ADD_FAILURE() << early->standardError;
     return {early->exitCode, early->standardOutput, {early->standardError}};
   }
   StringSink captured;
-  std::istringstream in(input);
+  TextInput in(std::move(input));
   Outcome outcome{};
-  outcome.exitCode =
-      run(std::get<CliOptions>(parsed), RunStreams{sink ? *sink : captured, in, outcome.errors});
+  outcome.exitCode = run(
+      std::get<CliOptions>(parsed),
+      RunStreams{sink ? *sink : captured, source ? *source : in,
+                 [&outcome](const std::string& message) { outcome.errors.push_back(message); }, interactive});
   outcome.output = captured.text();
   return outcome;
 }
@@ -325,10 +327,144 @@ TEST(RunLookup, PrintsTheGoodOnesAndFailsForTheOthers) {
   EXPECT_EQ(fromInput.output, "00:00:0C:00:00:02\tCisco Systems, Inc\r\n");
 }
 
+// Records how much output had arrived each time more input is read.
+class WatchedInput final : public InputStream {
+ public:
+  WatchedInput(std::vector<std::string> pieces, const std::string& output)
+      : pieces_(std::move(pieces)), output_(output) {}
+  std::optional<std::size_t> read(std::span<char> buffer) override {
+    outputAtRead.push_back(output_.size());
+    if (next_ == pieces_.size()) return 0;
+    const std::string& piece = pieces_[next_++];
+    std::copy(piece.begin(), piece.end(), buffer.begin());
+    return piece.size();
+  }
+  std::vector<std::size_t> outputAtRead;
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
+  const std::string& output_;
+};
+
+TEST(RunLookup, AtATerminalEachAnswerComesBeforeTheNextLineIsRead) {
+  StringSink sink;
+  WatchedInput input({"02:00:00:00:00:01\n", "bogus\n", "02:00:00:00:00:02\n"}, sink.text());
+  const Outcome outcome = runWith({"--lookup", "--crlf"}, &sink, {}, &input, true);
+  EXPECT_EQ(outcome.exitCode, exitFailure);
+  const std::size_t answer = std::string("02:00:00:00:00:01\tlocally administered\r\n").size();
+  EXPECT_EQ(input.outputAtRead, (std::vector<std::size_t>{0, answer, answer, 2 * answer}));
+  EXPECT_EQ(outcome.errors, std::vector<std::string>{"standard input, line 2: 'bogus' is not an address"});
+}
+
+TEST(RunLookup, InputInAnyEncodingAndReadErrorsNamed) {
+  struct Case {
+    std::string input;
+    std::optional<std::string> failure;
+    int exitCode;
+    std::string output;
+    std::vector<std::string> errors;
+  };
+  const std::string answer = "02:00:00:00:00:01\tlocally administered\r\n";
+  const Case cases[] = {
+      {"\xEF\xBB\xBF"
+       "02:00:00:00:00:01\n",
+       std::nullopt,
+       exitSuccess,
+       answer,
+       {}},
+      {std::string("\xFF\xFE"
+                   "0\0"
+                   "2\0-\0"
+                   "0\0"
+                   "0\0-\0"
+                   "0\0"
+                   "0\0-\0"
+                   "0\0"
+                   "0\0-\0"
+                   "0\0"
+                   "0\0-\0"
+                   "0\0"
+                   "1\0\r\0\n\0",
+                   40),
+       std::nullopt,
+       exitSuccess,
+       answer,
+       {}},
+      {std::string("\xFE\xFF\0"
+                   "0\0"
+                   "2\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "1",
+                   26),
+       std::nullopt,
+       exitSuccess,
+       answer,
+       {}},
+      {"02:00:00:00:00:01\n",
+       "Is a directory",
+       exitFailure,
+       answer,
+       {"cannot read standard input: Is a directory"}},
+      {"\x1B]0;title\x07\n",
+       std::nullopt,
+       exitFailure,
+       "",
+       {"standard input, line 1: '\\x1B]0;title\\x07' is not an address"}},
+  };
+  for (const Case& c : cases) {
+    TextInput input(c.input, c.failure);
+    const Outcome outcome = runWith({"--lookup", "--crlf"}, nullptr, {}, &input);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.input;
+    EXPECT_EQ(outcome.output, c.output) << c.input;
+    EXPECT_EQ(outcome.errors, c.errors) << c.input;
+  }
+}
+
 TEST(RunLookup, UsesTheBuiltInRegistries) {
   const Outcome outcome = runWith({"--lookup", "00:00:0C:00:00:01", "--crlf"});
   EXPECT_EQ(outcome.exitCode, exitSuccess);
   EXPECT_TRUE(outcome.output.starts_with("00:00:0C:00:00:01\tCisco")) << outcome.output;
+}
+
+// As PowerShell 5.1's > and Notepad write them: UTF-16 with a byte-order mark.
+std::string utf16LittleEndian(std::string_view ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : ascii) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+TEST(RunInputFiles, UnicodeFilesWithAMarkAreReadAsText) {
+  TempFolder folder;
+  folder.write("used.txt", utf16LittleEndian("00:11:22:33:44:55\r\n"));
+  folder.write("bad.txt", utf16LittleEndian("00:11:22:33:44:55\r\nnope\r\n"));
+  std::string head = "\xFE\xFF";
+  for (const char c : std::string("head:")) {
+    head.push_back('\0');
+    head.push_back(c);
+  }
+  folder.write("head.txt", head);
+  const Outcome outcome =
+      runWith({"--oui", "00:11:22", "--exclude", folder.text("used.txt"), "-n", "2", "--prefix",
+               joinText({"@", folder.text("head.txt")}), "--suffix", ":tail", "--joined", " "});
+  EXPECT_EQ(outcome.exitCode, exitSuccess);
+  EXPECT_TRUE(outcome.output.starts_with("head:00:11:22:")) << outcome.output;
+  EXPECT_TRUE(outcome.output.ends_with(":tail")) << outcome.output;
+
+  const Outcome bad = runWith({"--oui", "00:11:22", "--exclude", folder.text("bad.txt")});
+  EXPECT_EQ(bad.exitCode, exitFailure);
+  EXPECT_EQ(bad.errors, std::vector<std::string>{folder.text("bad.txt") + ":2: 'nope' is not an address"});
 }
 
 TEST(RunListVendors, PrintsPrefixAndNameOrFailsWhenNothingMatches) {
