@@ -25,7 +25,11 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::string> errors;
-  const int exitCode = run(std::get<CliOptions>(parsed), RunStreams{*output, std::cin, errors});
-  for (const std::string& message : errors) error->write("macbatch-cli: error: " + message + "\n");
+  const int exitCode =
+      run(std::get<CliOptions>(parsed), RunStreams{*output, std::cin, errors, standardOutputIsTerminal()});
+  for (const std::string& message : errors) {
+    error->write((message.starts_with("warning: ") ? "macbatch-cli: " : "macbatch-cli: error: ") + message +
+                 "\n");
+  }
   return exitCode;
 }

@@ -9,11 +9,12 @@
 #include "batch/address_list.h"
 #include "batch/address_source.h"
 #include "batch/batch_layout.h"
-#include "cli/file_system.h"
 #include "batch/lookup_command.h"
 #include "batch/seeded_random.h"
-#include "cli/system_random.h"
 #include "batch/unique_sampler.h"
+#include "cli/file_system.h"
+#include "cli/registry_commands.h"
+#include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
 
@@ -34,21 +35,16 @@ struct Unmet {
 
 std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
 
-// The registry --registry names, or the built-in one.
+// The registry --registry names, else the copy in use (see registry_commands.h).
 class RegistryChoice {
  public:
-  explicit RegistryChoice(const CliOptions& options) {
-    if (!options.registryDirectory) return;
-    auto loaded = Registry::fromDirectory(pathFromUtf8(*options.registryDirectory));
-    if (const RegistryError* error = std::get_if<RegistryError>(&loaded)) {
-      throw Unmet{"--registry: " + describeRegistryError(*error)};
-    }
-    loaded_.emplace(std::move(std::get<Registry>(loaded)));
+  RegistryChoice(const CliOptions& options, RunStreams& streams) : copy_(copyInUse(options, streams)) {
+    if (!copy_) throw Unmet{};
   }
-  const Registry& get() const { return loaded_ ? *loaded_ : Registry::builtIn(); }
+  const Registry& get() const { return copy_->registry; }
 
  private:
-  std::optional<Registry> loaded_;
+  std::optional<ChosenCopy> copy_;
 };
 
 // Standard output, or the file of -o that appears only once it is complete.
@@ -167,7 +163,7 @@ std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
 }
 
 int generate(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   const AddressSource source = addressSourceOf(options, registry);
   const AddressPool& pool = source.pool();
   std::vector<std::uint64_t> excluded = excludedIndices(options, pool);
@@ -197,7 +193,7 @@ LookupLayout lookupLayoutOf(const CliOptions& options) {
 }
 
 int lookUp(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   const bool allRead =
@@ -214,7 +210,7 @@ int lookUp(const CliOptions& options, RunStreams& streams) {
 }
 
 int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
@@ -234,12 +230,16 @@ int run(const CliOptions& options, RunStreams streams) {
         return lookUp(options, streams);
       case Command::listVendors:
         return listVendorPrefixes(options, streams);
+      case Command::registryUpdate:
+        return updateRegistryCopy(options, streams);
+      case Command::registryInfo:
+        return printRegistryInfo(options, streams);
       case Command::generate:
         break;
     }
     return generate(options, streams);
   } catch (const Unmet& unmet) {
-    streams.errors.push_back(unmet.message);
+    if (!unmet.message.empty()) streams.errors.push_back(unmet.message);
   } catch (const SystemRandomFailure& failure) {
     streams.errors.push_back(failure.what());
   }

@@ -21,4 +21,6 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 std::unique_ptr<ByteSink> standardOutputSink();
 std::unique_ptr<ByteSink> standardErrorSink();
 
+bool standardOutputIsTerminal();
+
 }  // namespace macbatch

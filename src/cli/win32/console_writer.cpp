@@ -112,4 +112,6 @@ std::vector<std::string> commandLineArguments(int, char**) {
 std::unique_ptr<ByteSink> standardOutputSink() { return std::make_unique<HandleSink>(STD_OUTPUT_HANDLE); }
 std::unique_ptr<ByteSink> standardErrorSink() { return std::make_unique<HandleSink>(STD_ERROR_HANDLE); }
 
+bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 }  // namespace macbatch
