@@ -47,7 +47,8 @@ class ProgressLines final : public UpdateObserver {
     if (now - drawn_ < std::chrono::milliseconds(100)) return;
     drawn_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    std::string line = "\r" + std::string(file) + ": " + bytesText(static_cast<double>(progress.received));
+    std::string line = "\r";
+    line.append(file).append(": ").append(bytesText(static_cast<double>(progress.received)));
     if (progress.total) line += " of " + bytesText(static_cast<double>(*progress.total));
     if (seconds > 0) line += ", " + bytesText(static_cast<double>(progress.received) / seconds) + "/s";
     out_.write(line + "\x1b[K");

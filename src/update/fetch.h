@@ -37,6 +37,12 @@ struct FetchResponse {
   std::string failure;
 };
 
+inline FetchResponse fetchFailure(std::string why) {
+  FetchResponse response;
+  response.failure = std::move(why);
+  return response;
+}
+
 struct FetchSettings {
   std::string userAgent;
   // Without a byte for this long the request gives up; the IEEE's servers throttle to a crawl.

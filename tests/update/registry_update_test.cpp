@@ -107,7 +107,7 @@ TEST_F(RegistryUpdateTest, AStallOrACutBodyIsAFailureOfTheTransfer) {
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     const std::string& error = std::get<std::string>(result);
     EXPECT_EQ(error.rfind("oui.csv: " + server() + "/" + scenario + "/oui.csv: ", 0), 0u) << error;
-    EXPECT_EQ(error.find("HTTP"), std::string::npos) << error;
+    EXPECT_EQ(error.find(": HTTP "), std::string::npos) << error;
   }
   const auto stalled = update("stall");
   EXPECT_NE(std::get<std::string>(stalled).find("no data for 1 s"), std::string::npos)

@@ -99,7 +99,7 @@ class CurlFetcher final : public Fetcher {
   FetchResponse get(const FetchRequest& request, const ProgressReport& progress) override {
     Transfer transfer{{}, &progress, settings_.stallLimit};
     const EasyHandle easy(curl_easy_init());
-    if (!easy) return failed("libcurl could not start a transfer");
+    if (!easy) return fetchFailure("libcurl could not start a transfer");
     CURL* handle = easy.get();
     HeaderList headers;
     const auto addHeader = [&](const std::string& line) {
@@ -136,20 +136,14 @@ class CurlFetcher final : public Fetcher {
 
     const CURLcode result = curl_easy_perform(handle);
     if (result == CURLE_OPERATION_TIMEDOUT || transfer.stalled) {
-      return failed("no data for " + std::to_string(stall) + " s; gave up");
+      return fetchFailure("no data for " + std::to_string(stall) + " s; gave up");
     }
-    if (result != CURLE_OK) return failed(detail[0] != '\0' ? detail : curl_easy_strerror(result));
+    if (result != CURLE_OK) return fetchFailure(detail[0] != '\0' ? detail : curl_easy_strerror(result));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     return std::move(transfer.response);
   }
 
  private:
-  static FetchResponse failed(std::string why) {
-    FetchResponse response;
-    response.failure = std::move(why);
-    return response;
-  }
-
   FetchSettings settings_;
 };
 
