@@ -91,7 +91,7 @@ Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command l
 
 Examples:
   macbatch-cli                               20 addresses from the window's vendor table
-  macbatch-cli -n 5 --vendor cisco           from every MA-L block of a Cisco organisation
+  macbatch-cli -n 5 --vendor cisco           from every block of a Cisco organisation
   macbatch-cli -n 3 --oui 00:11:22 --format hyphen --lower
   macbatch-cli -n 10 --local --json
   macbatch-cli -n 50 --joined --wrap --crlf -o batch.txt    the window's copy text
@@ -161,10 +161,12 @@ struct Parser {
                 ->type_name("N")
                 ->check(wholeNumber("a count"))
                 ->group(makeGroup);
-    vendor = app.add_option("--vendor", d.vendor,
-                            "Draw from every MA-L block whose organisation contains TEXT (any case)")
-                 ->type_name("TEXT")
-                 ->group(makeGroup);
+    vendor =
+        app.add_option(
+               "--vendor", d.vendor,
+               "Draw from every MA-L, MA-M, MA-S and IAB block whose organisation contains TEXT (any case)")
+            ->type_name("TEXT")
+            ->group(makeGroup);
     oui = app.add_option("--oui", d.ouis, "Draw from this prefix; repeat for more (with --vendor: both)")
               ->type_name("XX:XX:XX")
               ->allow_extra_args(false)
@@ -186,11 +188,12 @@ struct Parser {
                ->type_name("N")
                ->check(wholeNumber("a seed (a whole number below 2^64)"))
                ->group(makeGroup);
-    listVendors = app.add_option("--list-vendors", d.listFilter,
-                                 "Print the MA-L prefixes whose organisation contains TEXT, and exit")
-                      ->type_name("[TEXT]")
-                      ->expected(0, 1)
-                      ->group(makeGroup);
+    listVendors =
+        app.add_option("--list-vendors", d.listFilter,
+                       "Print the blocks (prefix/length) whose organisation contains TEXT, and exit")
+            ->type_name("[TEXT]")
+            ->expected(0, 1)
+            ->group(makeGroup);
     CLI::Option* lookup = app.add_flag("--lookup", d.lookup,
                                        "Print the organisation of each ADDRESS (or of each line of input)")
                               ->group(makeGroup);

@@ -111,15 +111,16 @@ BatchLayout batchLayoutOf(const CliOptions& options) {
 AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& registry) {
   if (options.local) return AddressSource::locallyAdministered();
   if (!options.vendor && options.ouis.empty()) return AddressSource::windowTable();
-  std::vector<std::uint32_t> prefixes = options.ouis;
+  std::vector<AddressBlock> blocks;
+  for (const std::uint32_t oui : options.ouis) blocks.push_back({static_cast<MacAddress>(oui) << 24, 24});
   if (options.vendor) {
-    const std::vector<Assignment> matches = registry.get().maLMatching(*options.vendor);
+    const std::vector<Assignment> matches = registry.get().matching(*options.vendor);
     if (matches.empty()) {
-      throw Unmet{"--vendor: no MA-L assignment's organisation contains " + inQuotes(*options.vendor)};
+      throw Unmet{"--vendor: no assignment's organisation contains " + inQuotes(*options.vendor)};
     }
-    for (const Assignment& match : matches) prefixes.push_back(static_cast<std::uint32_t>(match.base >> 24));
+    for (const Assignment& match : matches) blocks.push_back({match.base, match.prefixBits});
   }
-  return AddressSource::registryPrefixes(std::move(prefixes), registry.get());
+  return AddressSource::registryBlocks(std::move(blocks), registry.get());
 }
 
 // The pool indices of the listed addresses that lie in the pool: sorted, no repeats.
@@ -214,8 +215,7 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
-    throw Unmet{"--list-vendors: no MA-L assignment's organisation contains " +
-                inQuotes(options.vendorFilter)};
+    throw Unmet{"--list-vendors: no assignment's organisation contains " + inQuotes(options.vendorFilter)};
   }
   destination.complete(out.flush());
   return exitSuccess;

@@ -86,7 +86,7 @@ TEST_F(LookupCommand, ReadsLinesSkippingBlankOnesAndNamesABadLine) {
   EXPECT_EQ(errors_, std::vector<std::string>{"standard input, line 4: 'nonsense' is not an address"});
 }
 
-TEST_F(LookupCommand, ListsTheMatchingMaLPrefixesInAnyCase) {
+TEST_F(LookupCommand, ListsTheMatchingBlocksOfEveryLengthInAnyCase) {
   struct Case {
     std::string filter;
     bool lower;
@@ -94,9 +94,13 @@ TEST_F(LookupCommand, ListsTheMatchingMaLPrefixesInAnyCase) {
     std::size_t count;
   };
   const Case cases[] = {
-      {"cisco", false, "00:00:0C\tCisco Systems, Inc\n00:E0:FC\tCISCO-LIKE \"Quoted\" Ltd\n", 2},
+      {"cisco", false, "00:00:0C/24\tCisco Systems, Inc\n00:E0:FC/24\tCISCO-LIKE \"Quoted\" Ltd\n", 2},
       {"GÉNÉRALE", false, "", 0},  // only ASCII letters fold
-      {"Générale", true, "ac:1f:6b\tSociété Générale 华为\n", 1},
+      {"Générale", true, "ac:1f:6b/24\tSociété Générale 华为\n", 1},
+      {"block", false,
+       "00:50:C2:12:30/36\tIndividual Block Lab\n70:B3:D5:A0/28\tMedium Block Company\n"
+       "70:B3:D5:A1:20/36\tSmall Block Company\n",
+       3},
       {"no such company", false, "", 0},
   };
   for (const Case& c : cases) {
@@ -108,7 +112,7 @@ TEST_F(LookupCommand, ListsTheMatchingMaLPrefixesInAnyCase) {
   }
   StringSink all;
   BufferedWriter out(all);
-  EXPECT_EQ(listVendors("", registry(), {}, out), 6u);
+  EXPECT_EQ(listVendors("", registry(), {}, out), 9u);
 }
 
 }  // namespace
