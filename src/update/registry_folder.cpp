@@ -63,6 +63,7 @@ std::optional<std::string> replaceCopyFolder(const std::filesystem::path& folder
       std::filesystem::remove_all(staging, error);
       return failure;
     }
+    if (file.modified) std::filesystem::last_write_time(staging / file.name, *file.modified, error);
   }
   const bool hadCopy = std::filesystem::exists(folder, error);
   if (hadCopy) {

@@ -15,6 +15,7 @@ namespace macbatch {
 struct NamedText {
   std::string name;
   std::string text;
+  std::optional<std::filesystem::file_time_type> modified;  // the data's own date, when known
 };
 
 std::filesystem::path previousFolderOf(const std::filesystem::path& folder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -114,7 +115,15 @@ struct Fetched {
   std::string text;
   bool unchanged = false;
   Validators validators;
+  std::optional<std::filesystem::file_time_type> modified;
 };
+
+std::optional<std::filesystem::file_time_type> modifiedTime(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  return time;
+}
 
 std::variant<Fetched, std::string> fetchFile(const UpdateSettings& settings, Fetcher& fetcher,
                                              const RegistryFile& file, const std::string& url,
@@ -140,14 +149,15 @@ std::variant<Fetched, std::string> fetchFile(const UpdateSettings& settings, Fet
     if (response.status == 304) {
       if (!previous)
         return name + ": the server answered 304 Not Modified to a request that was not conditional";
-      return Fetched{*previous, true, validators.find(file.name)->second};
+      return Fetched{*previous, true, validators.find(file.name)->second, std::nullopt};
     }
     if (response.status != 200) {
       std::string error = name + ": " + url + ": " + describeAnswer(response);
       if (attempt > 1) error += " (" + std::to_string(attempt) + " attempts)";
       return error;
     }
-    return Fetched{std::move(response.body), false, {url, response.etag, response.lastModified}};
+    const auto modified = parseHttpDate(response.lastModified);
+    return Fetched{std::move(response.body), false, {url, response.etag, response.lastModified}, modified};
   }
 }
 
@@ -157,10 +167,34 @@ std::variant<Fetched, std::string> copyFile(const std::filesystem::path& folder,
   std::optional<std::string> text = readFile(path);
   if (!text) return std::string(file.name) + ": " + pathText(path) + " cannot be read";
   const bool unchanged = previous == text;
-  return Fetched{std::move(*text), unchanged, {}};
+  return Fetched{std::move(*text), unchanged, {}, modifiedTime(path)};
 }
 
 }  // namespace
+
+std::optional<std::filesystem::file_time_type> parseHttpDate(std::string_view text) {
+  constexpr std::string_view months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char weekday[4] = {};
+  char month[4] = {};
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  char zone[4] = {};
+  const std::string copy(text);
+  if (std::sscanf(copy.c_str(), "%3[A-Za-z], %d %3s %d %d:%d:%d %3s", weekday, &day, month, &year, &hour,
+                  &minute, &second, zone) != 8 ||
+      std::string_view(zone) != "GMT") {
+    return std::nullopt;
+  }
+  const std::size_t monthAt = months.find(month);
+  if (monthAt == std::string_view::npos || monthAt % 3 != 0) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(monthAt / 3 + 1),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 60 || hour < 0 || minute < 0 || second < 0) {
+    return std::nullopt;
+  }
+  const auto time = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+                    std::chrono::seconds(second);
+  return std::filesystem::file_time_type::clock::from_sys(time);
+}
 
 std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std::string_view retryAfter) {
   constexpr std::chrono::seconds longest{300};
@@ -204,10 +238,11 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
     observer.finished(outcome);
     result.upToDate = result.upToDate && fetched.unchanged;
     if (!fetched.validators.url.empty()) newValidators[std::string(file.name)] = fetched.validators;
-    files.push_back({std::string(file.name), std::move(fetched.text)});
+    if (fetched.unchanged) fetched.modified = modifiedTime(settings.target / file.name);
+    files.push_back({std::string(file.name), std::move(fetched.text), fetched.modified});
   }
   if (result.upToDate) return result;
-  files.push_back({std::string(validatorsName), writeValidators(newValidators)});
+  files.push_back({std::string(validatorsName), writeValidators(newValidators), std::nullopt});
   if (auto failure = replaceCopyFolder(settings.target, files)) return std::move(*failure);
   return result;
 }

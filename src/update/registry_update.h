@@ -58,6 +58,9 @@ class UpdateObserver {
 std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& settings, const Registry& inUse,
                                                        Fetcher* fetcher, UpdateObserver& observer);
 
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), as a file time; nullopt for another form.
+std::optional<std::filesystem::file_time_type> parseHttpDate(std::string_view text);
+
 // How long to wait before the next attempt: growing from `firstWait`, never shorter than the
 // server's Retry-After (in seconds), never longer than a few minutes.
 std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std::string_view retryAfter);

@@ -5,6 +5,7 @@ Usage (under registry_server.py): cli_update_test.py MACBATCH_CLI FIXTURE_DIR
 """
 
 import os
+import pty
 import random
 import shutil
 import signal
@@ -53,7 +54,29 @@ class RegistryUpdateCommand(unittest.TestCase):
         self.assertIn("is up to date", again.stdout)
         info = self.cli("registry", "info")
         self.assertEqual(info.stdout.splitlines()[:2], ["copy: updated", "folder: " + self.copy])
-        self.assertRegex(info.stdout, r"oui.csv +\d{4}-\d\d-\d\d +12 assignments")
+        self.assertRegex(info.stdout, r"oui.csv +2026-06-03 +12 assignments")  # the server's Last-Modified
+
+    def test_on_a_terminal_each_file_is_drawn_in_place(self):
+        controller, terminal = pty.openpty()
+        process = subprocess.Popen([CLI, "registry", "update", "--from", SERVER + "/new"], env=self.environment,
+                                   stdout=terminal, stderr=subprocess.PIPE)
+        os.close(terminal)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal's other end has closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(controller)
+        self.assertEqual(process.wait(timeout=60), 0, process.stderr.read())
+        process.stderr.close()
+        text = shown.decode()
+        self.assertIn("\roui.csv: ", text)
+        self.assertIn("\r\x1b[Koui.csv: ", text)  # the progress line is cleared for the file's own line
+        self.assertIn("Updated the registry in", text)
 
     def test_a_failure_keeps_the_copy_and_exits_1_with_the_cause(self):
         for scenario, cause in [("half", "oui.csv: 6 rows, fewer than 90 %"),

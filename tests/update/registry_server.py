@@ -20,7 +20,7 @@ import sys
 import threading
 import time
 
-LAST_MODIFIED = "Sat, 12 Dec 2026 10:00:00 GMT"
+LAST_MODIFIED = "Wed, 03 Jun 2026 10:00:00 GMT"
 SCENARIOS = {"new", "redirect", "busy", "down", "half", "header", "cut", "empty", "truncated", "stall"}
 TRICKY_ROW = 'MA-L,00000A,"Acme, Inc. ""Blue"" (Shenzhen), Ltd",1 Road\n'
 

@@ -121,6 +121,7 @@ TEST_F(RegistryUpdateTest, AGoodUpdateSwitchesLookupsAndTheNextOneIsUpToDate) {
   EXPECT_EQ(std::get<UpdateResult>(first).files[0].rows, 12u);
   EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
   EXPECT_EQ(lookupInUse(tricky), "Acme, Inc. \"Blue\" (Shenzhen), Ltd");
+  EXPECT_EQ(copyDate(target()), "2026-06-03");  // the server's Last-Modified
 
   const auto second = update("new");
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(second)) << std::get<std::string>(second);
@@ -200,6 +201,30 @@ TEST_F(RegistryUpdateTest, ASwapCutBetweenItsRenamesLeavesTheOldCopyInUse) {
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
   EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
   EXPECT_FALSE(std::filesystem::exists(previousFolderOf(target())));
+}
+
+TEST(HttpDateTest, ReadsTheOneFormServersSend) {
+  const struct {
+    const char* text;
+    const char* date;  // empty: not a date
+  } cases[] = {
+      {"Wed, 03 Jun 2026 10:00:00 GMT", "2026-06-03"}, {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06"},
+      {"Sun, 31 Feb 1994 08:49:37 GMT", ""},           {"Sunday, 06-Nov-94 08:49:37 GMT", ""},
+      {"Sun, 06 Nov 1994 08:49:37 CET", ""},           {"", ""},
+  };
+  for (const auto& c : cases) {
+    const auto time = parseHttpDate(c.text);
+    std::string date;
+    if (time) {
+      const std::chrono::year_month_day day{
+          std::chrono::floor<std::chrono::days>(std::chrono::file_clock::to_sys(*time))};
+      char text[16];
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                    static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+      date = text;
+    }
+    EXPECT_EQ(date, c.date) << c.text;
+  }
 }
 
 TEST(RetryWaitTest, GrowsAndHonoursTheServer) {
