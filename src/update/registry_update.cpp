@@ -131,10 +131,14 @@ std::variant<Fetched, std::string> fetchFile(const UpdateSettings& settings, Fet
                                              const ValidatorTable& validators, UpdateObserver& observer) {
   const std::string name(file.name);
   FetchRequest request{url, {}, {}};
+  // Only what the copy in use holds may be asked for conditionally: a 304 then means that copy.
+  const Validators* asked = nullptr;
   if (const auto known = validators.find(file.name);
-      previous && known != validators.end() && known->second.url == url) {
-    request.ifNoneMatch = known->second.etag;
-    request.ifModifiedSince = known->second.lastModified;
+      previous && known != validators.end() && known->second.url == url &&
+      !(known->second.etag.empty() && known->second.lastModified.empty())) {
+    asked = &known->second;
+    request.ifNoneMatch = asked->etag;
+    request.ifModifiedSince = asked->lastModified;
   }
   const ProgressReport progress = [&](const FetchProgress& now) { observer.progressed(file.name, now); };
   for (int attempt = 1;; ++attempt) {
@@ -147,9 +151,10 @@ std::variant<Fetched, std::string> fetchFile(const UpdateSettings& settings, Fet
       continue;
     }
     if (response.status == 304) {
-      if (!previous)
+      if (asked == nullptr) {
         return name + ": the server answered 304 Not Modified to a request that was not conditional";
-      return Fetched{*previous, true, validators.find(file.name)->second, std::nullopt};
+      }
+      return Fetched{*previous, true, *asked, std::nullopt};
     }
     if (response.status != 200) {
       std::string error = name + ": " + url + ": " + describeAnswer(response);

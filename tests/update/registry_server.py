@@ -21,7 +21,7 @@ import threading
 import time
 
 LAST_MODIFIED = "Wed, 03 Jun 2026 10:00:00 GMT"
-SCENARIOS = {"new", "redirect", "busy", "down", "half", "header", "cut", "empty", "truncated", "stall"}
+SCENARIOS = {"unasked304", "new", "redirect", "busy", "down", "half", "header", "cut", "empty", "truncated", "stall"}
 TRICKY_ROW = 'MA-L,00000A,"Acme, Inc. ""Blue"" (Shenzhen), Ltd",1 Road\n'
 
 
@@ -93,6 +93,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             text = new_edition(self.server.fixture, name)
         except OSError:
             self.answer(404, b"No such file")
+            return
+        if scenario == "unasked304":  # a cache that answers 304 whatever was asked
+            self.send_response(304)
+            self.end_headers()
             return
         if scenario == "redirect":
             self.answer(301, b"", [("Location", "/new/" + name)])

@@ -80,6 +80,7 @@ TEST_F(RegistryUpdateTest, EachBrokenAnswerKeepsTheCopyInUseAndSaysWhy) {
   } cases[] = {
       {"down", "HTTP 503 Service Unavailable: Service Unavailable Back soon (3 attempts)"},
       {"nowhere", "HTTP 404"},
+      {"unasked304", "oui.csv: the server answered 304 Not Modified to a request that was not conditional"},
       {"empty", "oui.csv: is empty"},
       {"truncated", "oui.csv: "},
       {"stall", "oui.csv: "},
