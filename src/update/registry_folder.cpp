@@ -1,6 +1,8 @@
 #include "update/registry_folder.h"
 
+#include <chrono>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 namespace macbatch {
@@ -23,6 +25,20 @@ std::optional<std::string> writeFile(const std::filesystem::path& path, const st
   out.close();
   if (!out) return pathText(path) + ": cannot be written";
   return std::nullopt;
+}
+
+// What a killed update left beside the copy; a day old, it is no update still running.
+void removeAbandonedStaging(const std::filesystem::path& folder) {
+  const std::string prefix = pathText(folder.filename()) + ".new-";
+  const auto abandoned = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path(), error)) {
+    const std::filesystem::path path = entry.path();
+    if (!pathText(path.filename()).starts_with(prefix)) continue;
+    std::error_code ignored;
+    if (std::filesystem::last_write_time(path, ignored) < abandoned)
+      std::filesystem::remove_all(path, ignored);
+  }
 }
 
 }  // namespace
@@ -52,12 +68,17 @@ void recoverCopyFolder(const std::filesystem::path& folder) {
 std::optional<std::string> replaceCopyFolder(const std::filesystem::path& folder,
                                              const std::vector<NamedText>& files) {
   recoverCopyFolder(folder);
-  const std::filesystem::path staging = withSuffix(folder, ".new");
+  removeAbandonedStaging(folder);
+  // A name of its own, so that two updates at once never write into each other's folder.
+  const std::string suffix =
+      ".new-" + std::to_string(std::random_device{}()) + std::to_string(std::random_device{}());
+  const std::filesystem::path staging = withSuffix(folder, suffix.c_str());
   const std::filesystem::path previous = previousFolderOf(folder);
   std::error_code error;
-  std::filesystem::remove_all(staging, error);
-  std::filesystem::create_directories(staging, error);
-  if (error) return pathText(staging) + ": cannot be made (" + error.message() + ")";
+  std::filesystem::create_directories(staging.parent_path(), error);
+  if (!std::filesystem::create_directory(staging, error) || error) {
+    return pathText(staging) + ": cannot be made (" + error.message() + ")";
+  }
   for (const NamedText& file : files) {
     if (auto failure = writeFile(staging / file.name, file.text)) {
       std::filesystem::remove_all(staging, error);

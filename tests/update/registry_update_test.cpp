@@ -97,7 +97,7 @@ TEST_F(RegistryUpdateTest, EachBrokenAnswerKeepsTheCopyInUseAndSaysWhy) {
         << std::get<std::string>(result);
     EXPECT_EQ(TempFolder::read(target() / "oui.csv"), before);
     EXPECT_EQ(lookupInUse(vendorOne), "Old Vendor 1");
-    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "registry.new"));
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"registry"});
   }
 }
 
@@ -130,6 +130,17 @@ TEST_F(RegistryUpdateTest, AGoodUpdateSwitchesLookupsAndTheNextOneIsUpToDate) {
   for (const FileOutcome& file : std::get<UpdateResult>(second).files)
     EXPECT_TRUE(file.unchanged) << file.file;
   EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+}
+
+TEST_F(RegistryUpdateTest, WhatAKilledRunLeftADayAgoIsCleanedUpAndARecentOneKept) {
+  const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+  for (const char* name : {"registry.new-1", "registry.new-2"})
+    std::filesystem::create_directory(folder_.path() / name);
+  folder_.write("registry.new-1/oui.csv", "MA-L,00");
+  std::filesystem::last_write_time(folder_.path() / "registry.new-1", dayAgo);
+  const auto result = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"registry", "registry.new-2"}));
 }
 
 TEST_F(RegistryUpdateTest, RedirectsAreFollowed) {
