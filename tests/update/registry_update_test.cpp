@@ -133,6 +133,9 @@ TEST_F(RegistryUpdateTest, AGoodUpdateSwitchesLookupsAndTheNextOneIsUpToDate) {
 }
 
 TEST_F(RegistryUpdateTest, WhatAKilledRunLeftADayAgoIsCleanedUpAndARecentOneKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "MinGW's runtime cannot set a folder's time";
+#endif
   const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
   for (const char* name : {"registry.new-1", "registry.new-2"})
     std::filesystem::create_directory(folder_.path() / name);
