@@ -215,7 +215,9 @@ std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std:
 std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& settings, const Registry& inUse,
                                                        Fetcher* fetcher, UpdateObserver& observer) {
   recoverCopyFolder(settings.target);
-  const ValidatorTable oldValidators = readValidators(settings.target);
+  // A copy that cannot be read is fetched whole: a 304 would keep it broken for good.
+  const bool copyReadable = std::holds_alternative<Registry>(Registry::fromDirectory(settings.target));
+  const ValidatorTable oldValidators = copyReadable ? readValidators(settings.target) : ValidatorTable{};
   ValidatorTable newValidators;
   std::vector<NamedText> files;
   UpdateResult result;

@@ -146,6 +146,16 @@ TEST_F(RegistryUpdateTest, WhatAKilledRunLeftADayAgoIsCleanedUpAndARecentOneKept
   EXPECT_EQ(folder_.names(), (std::vector<std::string>{"registry", "registry.new-2"}));
 }
 
+TEST_F(RegistryUpdateTest, ACopyBrokenSinceTheLastUpdateIsFetchedWholeNotAskedConditionally) {
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(update("new")));
+  folder_.write("registry/mam.csv",
+                "Registry,Assignment,Organization Name,Organization Address\nMA-M,XYZ,A,B\n");
+  const auto result = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_FALSE(std::get<UpdateResult>(result).upToDate);
+  EXPECT_TRUE(std::holds_alternative<Registry>(Registry::fromDirectory(target())));
+}
+
 TEST_F(RegistryUpdateTest, RedirectsAreFollowed) {
   const auto result = update("redirect");
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
