@@ -193,7 +193,9 @@ std::optional<std::filesystem::file_time_type> parseHttpDate(std::string_view te
   if (monthAt == std::string_view::npos || monthAt % 3 != 0) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(monthAt / 3 + 1),
                                          std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 60 || hour < 0 || minute < 0 || second < 0) {
+  // The file clock counts nanoseconds in 64 bits: a few centuries either side of now.
+  if (!date.ok() || year < 1970 || year > 2200 || hour > 23 || minute > 59 || second > 60 || hour < 0 ||
+      minute < 0 || second < 0) {
     return std::nullopt;
   }
   const auto time = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
@@ -208,6 +210,10 @@ std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std:
   const auto [end, error] = std::from_chars(retryAfter.data(), retryAfter.data() + retryAfter.size(), asked);
   if (error == std::errc() && end == retryAfter.data() + retryAfter.size() && asked > 0) {
     wait = std::max(wait, std::chrono::seconds(asked));
+  } else if (const auto until = parseHttpDate(retryAfter)) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        *until - std::filesystem::file_time_type::clock::now());
+    wait = std::max(wait, std::min(left, longest));
   }
   return std::min(wait, longest);
 }

@@ -62,7 +62,7 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
 std::optional<std::filesystem::file_time_type> parseHttpDate(std::string_view text);
 
 // How long to wait before the next attempt: growing from `firstWait`, never shorter than the
-// server's Retry-After (in seconds), never longer than a few minutes.
+// server's Retry-After (seconds or an HTTP date), never longer than a few minutes.
 std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std::string_view retryAfter);
 
 }  // namespace macbatch

@@ -233,9 +233,13 @@ TEST(HttpDateTest, ReadsTheOneFormServersSend) {
     const char* text;
     const char* date;  // empty: not a date
   } cases[] = {
-      {"Wed, 03 Jun 2026 10:00:00 GMT", "2026-06-03"}, {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06"},
-      {"Sun, 31 Feb 1994 08:49:37 GMT", ""},           {"Sunday, 06-Nov-94 08:49:37 GMT", ""},
-      {"Sun, 06 Nov 1994 08:49:37 CET", ""},           {"", ""},
+      {"Wed, 03 Jun 2026 10:00:00 GMT", "2026-06-03"},
+      {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06"},
+      {"Sun, 31 Feb 1994 08:49:37 GMT", ""},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", ""},
+      {"Sun, 06 Nov 1994 08:49:37 CET", ""},
+      {"Fri, 31 Dec 9999 23:59:59 GMT", ""},
+      {"", ""},
   };
   for (const auto& c : cases) {
     const auto time = parseHttpDate(c.text);
@@ -258,8 +262,18 @@ TEST(RetryWaitTest, GrowsAndHonoursTheServer) {
     const char* retryAfter;
     std::chrono::seconds wait;
   } cases[] = {
-      {1, "", 5s},     {2, "", 10s},  {3, "", 20s},        {1, "7", 7s},   {2, "7", 10s},
-      {1, "soon", 5s}, {1, "-3", 5s}, {1, "100000", 300s}, {30, "", 300s},
+      {1, "", 5s},
+      {2, "", 10s},
+      {3, "", 20s},
+      {1, "7", 7s},
+      {2, "7", 10s},
+      {1, "soon", 5s},
+      {1, "-3", 5s},
+      {1, "100000", 300s},
+      {30, "", 300s},
+      {1, "Sun, 06 Nov 1994 08:49:37 GMT", 5s},
+      {1, "Fri, 31 Dec 2100 23:59:59 GMT", 300s},
+      {1, "Fri, 31 Dec 9999 23:59:59 GMT", 5s},  // beyond what a file time holds: ignored
   };
   for (const auto& c : cases) {
     EXPECT_EQ(retryWait(c.attempt, 5s, c.retryAfter), c.wait) << c.attempt << " " << c.retryAfter;
