@@ -5,6 +5,8 @@
 #include <random>
 #include <system_error>
 
+#include "update/disk_sync.h"
+
 namespace macbatch {
 namespace {
 
@@ -85,7 +87,9 @@ std::optional<std::string> replaceCopyFolder(const std::filesystem::path& folder
       return failure;
     }
     if (file.modified) std::filesystem::last_write_time(staging / file.name, *file.modified, error);
+    syncToDisk(staging / file.name);
   }
+  syncToDisk(staging);
   const bool hadCopy = std::filesystem::exists(folder, error);
   if (hadCopy) {
     std::filesystem::rename(folder, previous, error);
@@ -100,6 +104,7 @@ std::optional<std::string> replaceCopyFolder(const std::filesystem::path& folder
     if (hadCopy) std::filesystem::rename(previous, folder, error);
     return pathText(staging) + ": cannot be renamed into place (" + cause + ")";
   }
+  syncToDisk(folder.parent_path());
   std::filesystem::remove_all(previous, error);
   return std::nullopt;
 }

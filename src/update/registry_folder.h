@@ -1,8 +1,8 @@
 #pragma once
 // Replacing the folder of a registry copy whole: the new files go into a folder beside it (one of
-// each run's own), then two renames swap the folders. A run killed at any moment leaves the old folder or the new one complete;
-// killed between the renames, only "<folder>.old" is left, which readers take and the next update
-// puts back.
+// each run's own), then two renames swap the folders. A run killed at any moment leaves the old folder or the
+// new one complete; killed between the renames, only "<folder>.old" is left, which readers take and the next
+// update puts back.
 
 #include <filesystem>
 #include <optional>
