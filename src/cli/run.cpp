@@ -12,6 +12,7 @@
 #include "batch/lookup_command.h"
 #include "batch/seeded_random.h"
 #include "batch/unique_sampler.h"
+#include "cli/registry_commands.h"
 #include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
@@ -36,21 +37,16 @@ struct Unmet {
 
 std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
 
-// The registry --registry names, or the built-in one.
+// The registry --registry names, else the copy in use (see registry_commands.h).
 class RegistryChoice {
  public:
-  explicit RegistryChoice(const CliOptions& options) {
-    if (!options.registryDirectory) return;
-    auto loaded = Registry::fromDirectory(pathFromUtf8(*options.registryDirectory));
-    if (const RegistryError* error = std::get_if<RegistryError>(&loaded)) {
-      throw Unmet{"--registry: " + describeRegistryError(*error)};
-    }
-    loaded_.emplace(std::move(std::get<Registry>(loaded)));
+  RegistryChoice(const CliOptions& options, RunStreams& streams) : copy_(copyInUse(options, streams)) {
+    if (!copy_) throw Unmet{};
   }
-  const Registry& get() const { return loaded_ ? *loaded_ : Registry::builtIn(); }
+  const Registry& get() const { return copy_->registry; }
 
  private:
-  std::optional<Registry> loaded_;
+  std::optional<ChosenCopy> copy_;
 };
 
 // Standard output, or the file of -o that appears only once it is complete.
@@ -116,25 +112,25 @@ BatchLayout batchLayoutOf(const CliOptions& options) {
 AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& registry) {
   if (options.local) return AddressSource::locallyAdministered();
   if (!options.vendor && options.ouis.empty()) return AddressSource::windowTable();
-  std::vector<std::uint32_t> prefixes = options.ouis;
+  std::vector<AddressBlock> blocks;
+  for (const std::uint32_t oui : options.ouis) blocks.push_back({static_cast<MacAddress>(oui) << 24, 24});
   if (options.vendor) {
-    const std::vector<Assignment> matches = registry.get().maLMatching(*options.vendor);
+    const std::vector<Assignment> matches = registry.get().matching(*options.vendor);
     if (matches.empty()) {
-      throw Unmet{"--vendor: no MA-L assignment's organisation contains " + inQuotes(*options.vendor)};
+      throw Unmet{"--vendor: no assignment's organisation contains " + inQuotes(*options.vendor)};
     }
     bool anyUnicast = false;
     for (const Assignment& match : matches) {
-      const auto prefix = static_cast<std::uint32_t>(match.base >> 24);
-      if (isMulticastPrefix(prefix)) continue;  // their addresses are all multicast
-      prefixes.push_back(prefix);
+      if (isMulticastPrefix(static_cast<std::uint32_t>(match.base >> 24))) continue;  // all multicast
+      blocks.push_back({match.base, match.prefixBits});
       anyUnicast = true;
     }
     if (!anyUnicast) {
-      throw Unmet{"--vendor: every MA-L block whose organisation contains " + inQuotes(*options.vendor) +
+      throw Unmet{"--vendor: every block whose organisation contains " + inQuotes(*options.vendor) +
                   " has the group (multicast) bit set"};
     }
   }
-  return AddressSource::registryPrefixes(std::move(prefixes), registry.get());
+  return AddressSource::registryBlocks(std::move(blocks), registry.get());
 }
 
 // The pool indices of the listed addresses that lie in the pool, and of the
@@ -179,7 +175,7 @@ std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
 }
 
 int generate(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   const AddressSource source = addressSourceOf(options, registry);
   const AddressPool& pool = source.pool();
   std::vector<std::uint64_t> excluded = excludedIndices(options, pool);
@@ -229,7 +225,7 @@ bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunSt
 }
 
 int lookUp(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   bool allRead;
@@ -249,12 +245,11 @@ int lookUp(const CliOptions& options, RunStreams& streams) {
 }
 
 int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
-    throw Unmet{"--list-vendors: no MA-L assignment's organisation contains " +
-                inQuotes(options.vendorFilter)};
+    throw Unmet{"--list-vendors: no assignment's organisation contains " + inQuotes(options.vendorFilter)};
   }
   destination.complete(out.flush());
   return exitSuccess;
@@ -269,12 +264,16 @@ int run(const CliOptions& options, RunStreams streams) {
         return lookUp(options, streams);
       case Command::listVendors:
         return listVendorPrefixes(options, streams);
+      case Command::registryUpdate:
+        return updateRegistryCopy(options, streams);
+      case Command::registryInfo:
+        return printRegistryInfo(options, streams);
       case Command::generate:
         break;
     }
     return generate(options, streams);
   } catch (const Unmet& unmet) {
-    streams.reportError(unmet.message);
+    if (!unmet.message.empty()) streams.reportError(unmet.message);
   } catch (const SystemRandomFailure& failure) {
     streams.reportError(failure.what());
   }
