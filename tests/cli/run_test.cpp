@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -295,9 +296,8 @@ TEST(RunGenerate, NoMulticastAddressUnlessAskedAndNeverBroadcast) {
   const Outcome onlyGroup = runWith({"--registry", folder.text(""), "--vendor", "only group"});
   EXPECT_EQ(onlyGroup.exitCode, exitFailure);
   EXPECT_EQ(onlyGroup.output, "");
-  EXPECT_EQ(onlyGroup.errors,
-            std::vector<std::string>{"--vendor: every block whose organisation contains "
-                                     "'only group' has the group (multicast) bit set"});
+  EXPECT_EQ(onlyGroup.errors, std::vector<std::string>{"--vendor: every block whose organisation contains "
+                                                       "'only group' has the group (multicast) bit set"});
 
   const Outcome asked = runWith({"--oui", "01:00:5E", "--multicast", "-n", "3", "--crlf"});
   EXPECT_EQ(asked.exitCode, exitSuccess);
@@ -320,6 +320,30 @@ TEST(RunGenerate, JsonNamesTheOrganisationOrNull) {
   EXPECT_TRUE(outcome.output.starts_with("["));
   EXPECT_NE(outcome.output.find("\"vendor\": \"IEEE Registration Authority\""), std::string::npos);
   EXPECT_NE(outcome.output.find("\"vendor\": null"), std::string::npos);  // 00:00:01 is not assigned here
+}
+
+// Every address of a 36-bit block excluded: nothing is left to draw, and
+// allowing duplicates must not reach past the pool for one.
+TEST(RunGenerate, AnExhaustedPoolPrintsNothingWithOrWithoutDuplicates) {
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  std::string all;
+  for (int tail = 0; tail < 4096; ++tail) {
+    char line[32];
+    std::snprintf(line, sizeof line, "70:B3:D5:A1:2%01X:%02X\n", tail >> 8, tail & 0xFF);
+    all += line;
+  }
+  folder.write("all.txt", all);
+  for (const bool duplicates : {false, true}) {
+    std::vector<std::string> arguments{
+        "--registry", folder.text(""),       "--vendor", "small block", "-n", "3",
+        "--exclude",  folder.text("all.txt")};
+    if (duplicates) arguments.push_back("--allow-duplicates");
+    const Outcome outcome = runWith(arguments);
+    EXPECT_EQ(outcome.exitCode, exitFailure) << duplicates;
+    EXPECT_EQ(outcome.output, "") << duplicates;
+    EXPECT_EQ(outcome.errors.size(), 1u) << duplicates;
+  }
 }
 
 TEST(RunRegistry, ABadFileIsNamedWithItsLine) {
