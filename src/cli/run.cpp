@@ -6,14 +6,14 @@
 #include <optional>
 #include <variant>
 
-#include "cli/address_list.h"
-#include "cli/address_source.h"
-#include "cli/batch_layout.h"
+#include "batch/address_list.h"
+#include "batch/address_source.h"
+#include "batch/batch_layout.h"
 #include "cli/file_system.h"
-#include "cli/lookup_command.h"
-#include "cli/seeded_random.h"
+#include "batch/lookup_command.h"
+#include "batch/seeded_random.h"
 #include "cli/system_random.h"
-#include "cli/unique_sampler.h"
+#include "batch/unique_sampler.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "cli/random_source.h"
+#include "batch/random_source.h"
 
 namespace macbatch {
 

@@ -1,4 +1,4 @@
-#include "cli/random_source.h"
+#include "batch/random_source.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/seeded_random.h"
+#include "batch/seeded_random.h"
 #include "cli/system_random.h"
 
 namespace macbatch {

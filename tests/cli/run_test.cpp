@@ -12,7 +12,7 @@
 #include "cli/options.h"
 #include "core/text.h"
 #include "core/vendor_table.h"
-#include "registry_files.h"
+#include "support/registry_files.h"
 
 namespace macbatch {
 namespace {

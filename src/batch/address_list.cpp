@@ -1,4 +1,4 @@
-#include "cli/address_list.h"
+#include "batch/address_list.h"
 
 namespace macbatch {
 namespace {

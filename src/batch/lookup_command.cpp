@@ -1,7 +1,7 @@
-#include "cli/lookup_command.h"
+#include "batch/lookup_command.h"
 
-#include "cli/address_description.h"
-#include "cli/address_list.h"
+#include "batch/address_description.h"
+#include "batch/address_list.h"
 
 namespace macbatch {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/separator_drop_sink.h"
+#include "batch/separator_drop_sink.h"
 
 namespace macbatch {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/address_description.h"
+#include "batch/address_description.h"
 
 namespace macbatch {
 

@@ -1,4 +1,4 @@
-#include "cli/batch_layout.h"
+#include "batch/batch_layout.h"
 
 #include <gtest/gtest.h>
 

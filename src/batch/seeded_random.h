@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "cli/random_source.h"
+#include "batch/random_source.h"
 
 namespace macbatch {
 

@@ -1,4 +1,4 @@
-#include "cli/address_source.h"
+#include "batch/address_source.h"
 
 #include <algorithm>
 

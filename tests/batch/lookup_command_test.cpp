@@ -1,4 +1,4 @@
-#include "cli/lookup_command.h"
+#include "batch/lookup_command.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "registry_files.h"
+#include "support/registry_files.h"
 
 namespace macbatch {
 namespace {

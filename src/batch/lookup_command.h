@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/output_writer.h"
+#include "batch/byte_sink.h"
 #include "core/mac_address.h"
 #include "core/registry.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/random_source.h"
+#include "batch/random_source.h"
 
 namespace macbatch {
 

@@ -1,4 +1,4 @@
-#include "cli/unique_sampler.h"
+#include "batch/unique_sampler.h"
 
 #include <algorithm>
 #include <bit>

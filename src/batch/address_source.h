@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/address_pool.h"
+#include "batch/address_pool.h"
 #include "core/registry.h"
 
 namespace macbatch {

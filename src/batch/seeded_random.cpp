@@ -1,4 +1,4 @@
-#include "cli/seeded_random.h"
+#include "batch/seeded_random.h"
 
 namespace macbatch {
 namespace {

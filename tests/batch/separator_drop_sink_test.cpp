@@ -1,11 +1,11 @@
-#include "cli/separator_drop_sink.h"
+#include "batch/separator_drop_sink.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/seeded_random.h"
+#include "batch/seeded_random.h"
 #include "core/batch_scripts.h"
 
 namespace macbatch {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cli/output_writer.h"
+#include "batch/byte_sink.h"
 
 namespace macbatch {
 

@@ -1,4 +1,4 @@
-#include "cli/unique_sampler.h"
+#include "batch/unique_sampler.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "cli/seeded_random.h"
+#include "batch/seeded_random.h"
 
 namespace macbatch {
 namespace {

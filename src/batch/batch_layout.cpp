@@ -1,7 +1,7 @@
-#include "cli/batch_layout.h"
+#include "batch/batch_layout.h"
 
-#include "cli/address_description.h"
-#include "cli/json_text.h"
+#include "batch/address_description.h"
+#include "batch/json_text.h"
 
 namespace macbatch {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/output_writer.h"
-#include "cli/separator_drop_sink.h"
+#include "batch/byte_sink.h"
+#include "batch/separator_drop_sink.h"
 #include "core/mac_address.h"
 
 namespace macbatch {

@@ -1,4 +1,4 @@
-#include "cli/random_source.h"
+#include "batch/random_source.h"
 
 namespace macbatch {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/address_pool.h"
+#include "batch/address_pool.h"
 
 #include <algorithm>
 
