@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/print_options.h"
+
 #ifndef MACBATCH_VERSION
 #define MACBATCH_VERSION "0.0.0"
 #endif
@@ -15,7 +17,6 @@ namespace {
 
 constexpr std::string_view programName = "macbatch-cli";
 constexpr const char* makeGroup = "What to make";
-constexpr const char* printGroup = "How to print it";
 constexpr const char* sourceGroup = "Where from and to";
 
 // Decimal digits only: no sign, no spaces, no base prefix.
@@ -45,24 +46,6 @@ CLI::Validator wholeNumber(std::string what) {
 const CLI::Validator prefixCheck(
     [](std::string& text) { return parseOui(text) ? std::string() : inQuotes(text) + " is not a prefix"; },
     "", "");
-
-const std::map<std::string, MacFormat> formatNames{{"colon", MacFormat::colon},
-                                                   {"hyphen", MacFormat::hyphen},
-                                                   {"dot", MacFormat::dot},
-                                                   {"bare", MacFormat::bare}};
-
-const CLI::Validator formatCheck(
-    [](std::string& text) {
-      return formatNames.contains(text) ? std::string()
-                                        : inQuotes(text) + " is not a format (colon, hyphen, dot or bare)";
-    },
-    "", "");
-
-TextArgument textArgument(const std::string& given) {
-  if (given.starts_with("@@")) return {given.substr(1), false};
-  if (given.starts_with("@")) return {given.substr(1), true};
-  return {given, false};
-}
 
 constexpr const char* description =
     "Makes random, distinct MAC addresses the way the macbatch window does, and looks\n"
@@ -111,10 +94,10 @@ class HelpFormatter : public CLI::Formatter {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor;
+  std::string count, seed, registry, output, listFilter, vendor;
   std::vector<std::string> ouis, excludes, addresses;
-  bool local = false, allowDuplicates = false, wrap = false, lower = false, crlf = false, showVendor = false,
-       json = false, lookup = false;
+  bool local = false, allowDuplicates = false, lookup = false;
+  PrintDeclared print;
 };
 
 struct Parser {
@@ -124,9 +107,6 @@ struct Parser {
   CLI::Option* vendor;
   CLI::Option* oui;
   CLI::Option* seed;
-  CLI::Option* joined;
-  CLI::Option* prefix;
-  CLI::Option* suffix;
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
@@ -175,37 +155,7 @@ struct Parser {
                               ->group(makeGroup);
     app.add_option("ADDRESS", d.addresses, "An address for --lookup")->type_name("...")->needs(lookup);
 
-    CLI::Option* format =
-        app.add_option("--format", d.format, "colon (default), hyphen, dot (xxxx.xxxx.xxxx) or bare")
-            ->type_name("NAME")
-            ->check(formatCheck)
-            ->group(printGroup);
-    app.add_flag("--lower", d.lower, "Lower-case hex digits")->group(printGroup);
-    CLI::Option* showVendor =
-        app.add_flag("--show-vendor", d.showVendor, "Print each address's organisation after a tab")
-            ->group(printGroup);
-    joined = app.add_option("--joined", d.joined,
-                            "Put SEP after every address instead of a line end (default \",\")")
-                 ->type_name("[SEP]")
-                 ->expected(0, 1)
-                 ->default_str("\",\"")
-                 ->group(printGroup);
-    CLI::Option* wrap = app.add_flag("--wrap", d.wrap, "Put the window's prefix and suffix around the batch")
-                            ->group(printGroup);
-    prefix = app.add_option("--prefix", d.prefix, "Wrap with TEXT (or @FILE) before the batch")
-                 ->type_name("TEXT")
-                 ->group(printGroup);
-    suffix = app.add_option("--suffix", d.suffix, "Wrap with TEXT (or @FILE) after the batch")
-                 ->type_name("TEXT")
-                 ->group(printGroup);
-    app.add_flag("--crlf", d.crlf, "End lines with CR LF on every platform")->group(printGroup);
-    CLI::Option* json =
-        app.add_flag("--json", d.json, "Print a JSON array of {\"address\", \"vendor\"} objects")
-            ->excludes(joined)
-            ->excludes(wrap)
-            ->excludes(prefix)
-            ->excludes(suffix)
-            ->group(printGroup);
+    declarePrintOptions(app, d.print);
 
     registry = app.add_option("--registry", d.registry,
                               "Read oui.csv, mam.csv, oui36.csv and iab.csv from DIR, not the built-in copy")
@@ -216,13 +166,14 @@ struct Parser {
                  ->type_name("FILE")
                  ->group(sourceGroup);
 
-    for (CLI::Option* generationOnly : {count, vendor, oui, local, duplicates, exclude, seed, joined, wrap,
-                                        prefix, suffix, showVendor, json}) {
+    for (CLI::Option* generationOnly :
+         {count, vendor, oui, local, duplicates, exclude, seed, d.print.joinedOption, d.print.wrapOption,
+          d.print.prefixOption, d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption}) {
       lookup->excludes(generationOnly);
       listVendors->excludes(generationOnly);
     }
     lookup->excludes(listVendors);
-    listVendors->excludes(format);
+    listVendors->excludes(d.print.formatOption);
 
     // Declared last, so that their group comes last in the help.
     app.set_help_flag("-h,--help", "Print this help and exit")->group("Other");
@@ -245,15 +196,7 @@ struct Parser {
     o.vendorFilter = d.listFilter;
     o.lookupAddresses = d.addresses;
 
-    o.format = formatNames.at(d.format);
-    o.lowerCase = d.lower;
-    if (joined->count() > 0) o.separator = d.joined;
-    if (prefix->count() > 0) o.prefix = textArgument(d.prefix);
-    if (suffix->count() > 0) o.suffix = textArgument(d.suffix);
-    o.wrap = d.wrap || o.prefix || o.suffix;
-    o.crlf = d.crlf;
-    o.showVendor = d.showVendor;
-    o.json = d.json;
+    readPrintOptions(d.print, o);
 
     if (registry->count() > 0) o.registryDirectory = d.registry;
     if (output->count() > 0) o.outputFile = d.output;
