@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
     return early->exitCode;
   }
 
-  std::vector<std::string> errors;
-  const int exitCode = run(std::get<CliOptions>(parsed), RunStreams{*output, std::cin, errors});
+  std::vector<std::string> errors, warnings;
+  const int exitCode = run(std::get<CliOptions>(parsed), RunStreams{*output, std::cin, errors, &warnings});
+  for (const std::string& message : warnings) error->write("macbatch-cli: warning: " + message + "\n");
   for (const std::string& message : errors) error->write("macbatch-cli: error: " + message + "\n");
   return exitCode;
 }

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/ledger_options.h"
 #include "cli/print_options.h"
+#include "ledger/location.h"
 
 #ifndef MACBATCH_VERSION
 #define MACBATCH_VERSION "0.0.0"
@@ -98,6 +100,7 @@ struct Declared {
   std::vector<std::string> ouis, excludes, addresses;
   bool local = false, allowDuplicates = false, lookup = false;
   PrintDeclared print;
+  LedgerDeclared ledger;
 };
 
 struct Parser {
@@ -175,6 +178,8 @@ struct Parser {
     lookup->excludes(listVendors);
     listVendors->excludes(d.print.formatOption);
 
+    declareLedgerCommands(app, d.ledger);
+
     // Declared last, so that their group comes last in the help.
     app.set_help_flag("-h,--help", "Print this help and exit")->group("Other");
     app.set_version_flag("--version", std::string(programName) + " " + MACBATCH_VERSION,
@@ -184,6 +189,7 @@ struct Parser {
 
   CliOptions result() const {
     CliOptions o;
+    if (readLedgerOptions(d.ledger, o)) return o;
     if (d.lookup) o.command = Command::lookup;
     if (listVendors->count() > 0) o.command = Command::listVendors;
     if (count->count() > 0) o.count = *parseWholeNumber(d.count);
@@ -221,7 +227,15 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
                      std::string(programName) + ": error: " + error.what() + "\nTry '" +
                          std::string(programName) + " --help' for more information.\n"};
   }
-  return parser.result();
+  CliOptions options = parser.result();
+  if (options.command == Command::ledger) {
+    // The audit log keeps the command line, never a password in it.
+    options.ledger.commandLine = programName;
+    for (const std::string& argument : arguments) {
+      options.ledger.commandLine += " " + ledger::maskedLocation(argument);
+    }
+  }
+  return options;
 }
 
 }  // namespace macbatch

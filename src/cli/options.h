@@ -8,10 +8,33 @@
 #include <vector>
 
 #include "core/mac_address.h"
+#include "core/mac_block.h"
 
 namespace macbatch {
 
-enum class Command { generate, lookup, listVendors };
+enum class Command { generate, lookup, listVendors, ledger };
+
+enum class LedgerAction { init, allocate, release, import, status, find, exportUnits, log };
+
+// A `ledger` subcommand; the print options of `allocate` are CliOptions' own.
+struct LedgerOptions {
+  LedgerAction action = LedgerAction::status;
+  std::string location;  // a file, or a postgresql:// URI
+  std::vector<MacBlock> blocks;
+  bool randomOrder = false;
+  std::uint64_t step = 1;
+  std::uint64_t count = 1;
+  std::optional<std::string> tagsFile;
+  std::optional<std::string> tag;  // allocate: the batch's; release: whose units to return
+  bool again = false;
+  std::optional<std::uint64_t> warnBelow;
+  bool allAddresses = false;
+  std::vector<std::string> items;  // release: addresses; find: addresses or tags
+  std::optional<std::int64_t> batch;
+  std::string file;  // import
+  bool json = false;
+  std::string commandLine;  // for the audit log, any password masked
+};
 
 // A text given on the command line, or "@FILE" for a file's contents.
 struct TextArgument {
@@ -47,6 +70,8 @@ struct CliOptions {
   // Where from and to.
   std::optional<std::string> registryDirectory;
   std::optional<std::string> outputFile;
+
+  LedgerOptions ledger;
 };
 
 inline constexpr int exitSuccess = 0;

@@ -9,11 +9,12 @@
 #include "batch/address_list.h"
 #include "batch/address_source.h"
 #include "batch/batch_layout.h"
-#include "cli/file_system.h"
 #include "batch/lookup_command.h"
 #include "batch/seeded_random.h"
-#include "cli/system_random.h"
 #include "batch/unique_sampler.h"
+#include "cli/file_system.h"
+#include "cli/ledger_command.h"
+#include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
 
@@ -225,6 +226,16 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
   return exitSuccess;
 }
 
+int ledgerCommand(const CliOptions& options, RunStreams& streams) {
+  BatchLayout layout = batchLayoutOf(options);
+  Destination destination(options, streams.output);
+  std::vector<std::string> ignoredWarnings;
+  const LedgerRun result = runLedger(options, layout, destination.sink(), streams.errors,
+                                     streams.warnings ? *streams.warnings : ignoredWarnings);
+  if (result.exitCode == exitSuccess) destination.complete(result.written);
+  return result.exitCode;
+}
+
 }  // namespace
 
 int run(const CliOptions& options, RunStreams streams) {
@@ -234,6 +245,8 @@ int run(const CliOptions& options, RunStreams streams) {
         return lookUp(options, streams);
       case Command::listVendors:
         return listVendorPrefixes(options, streams);
+      case Command::ledger:
+        return ledgerCommand(options, streams);
       case Command::generate:
         break;
     }

@@ -14,6 +14,7 @@ struct RunStreams {
   ByteSink& output;                  // standard output; -o sends the result to its file instead
   std::istream& input;               // read by --lookup without addresses
   std::vector<std::string>& errors;  // messages without the program's name, in the order they arose
+  std::vector<std::string>* warnings = nullptr;  // the same, for what does not stop the run
 };
 
 // Does what the options ask and returns the exit code. A request that cannot
