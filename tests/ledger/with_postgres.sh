@@ -33,4 +33,6 @@ if ! as_server "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 
   exit 1
 fi
 export MACBATCH_TEST_POSTGRES="postgresql:///postgres?host=$folder&user=ledger"
+# For scripts that make a database of their own per case.
+export MACBATCH_TEST_POSTGRES_HOST=$folder MACBATCH_TEST_POSTGRES_BIN=$bin
 "$@"
