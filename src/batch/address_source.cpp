@@ -24,8 +24,9 @@ AddressSource AddressSource::locallyAdministered() {
   return AddressSource(AddressPool::locallyAdministered(), {}, nullptr);
 }
 
-AddressSource AddressSource::registryPrefixes(std::vector<std::uint32_t> prefixes, const Registry& registry) {
-  return AddressSource(AddressPool::ofPrefixes(std::move(prefixes)), {}, &registry);
+AddressSource AddressSource::registryPrefixes(std::vector<std::uint32_t> prefixes, const Registry& registry,
+                                              std::vector<MacBlock> blocks) {
+  return AddressSource(AddressPool::ofPrefixes(std::move(prefixes), std::move(blocks)), {}, &registry);
 }
 
 std::optional<std::string_view> AddressSource::organisation(MacAddress address) const {

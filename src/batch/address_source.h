@@ -18,8 +18,9 @@ class AddressSource {
   static AddressSource windowTable();
   // Every locally administered unicast address; none has an organisation.
   static AddressSource locallyAdministered();
-  // The given prefixes; the organisation is the registry's longest match.
-  static AddressSource registryPrefixes(std::vector<std::uint32_t> prefixes, const Registry& registry);
+  // The given prefixes and blocks; the organisation is the registry's longest match.
+  static AddressSource registryPrefixes(std::vector<std::uint32_t> prefixes, const Registry& registry,
+                                        std::vector<MacBlock> blocks = {});
 
   const AddressPool& pool() const { return pool_; }
   std::optional<std::string_view> organisation(MacAddress address) const;

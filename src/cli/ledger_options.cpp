@@ -7,13 +7,6 @@
 namespace macbatch {
 namespace {
 
-const CLI::Validator blockCheck(
-    [](std::string& text) {
-      const auto parsed = parseMacBlock(text);
-      return std::holds_alternative<MacBlock>(parsed) ? std::string() : std::get<std::string>(parsed);
-    },
-    "", "");
-
 std::string ledgerFooter() {
   std::string text =
       R"(LEDGER is a file (SQLite) or a postgresql:// URI for several stations sharing one
@@ -47,6 +40,15 @@ CLI::App* subcommand(CLI::App& ledger, const char* name, const char* help, Ledge
 
 }  // namespace
 
+CLI::Validator blockCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const auto parsed = parseMacBlock(text);
+        return std::holds_alternative<MacBlock>(parsed) ? std::string() : std::get<std::string>(parsed);
+      },
+      "", "");
+}
+
 void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
   d.ledger = app.add_subcommand("ledger", "Allocate addresses from your own blocks, each once, recorded");
   d.ledger->require_subcommand(1);
@@ -60,7 +62,7 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
                    "ADDRESS/LEN (LEN 8 to 48, the bits past it zero) or FIRST..LAST; repeatable")
       ->type_name("BLOCK")
       ->allow_extra_args(false)
-      ->check(blockCheck)
+      ->check(blockCheck())
       ->required();
   d.init->add_option("--order", d.order, "sequential (the lowest free first, default) or random")
       ->check(CLI::IsMember({"sequential", "random"}));

@@ -36,6 +36,9 @@ struct LedgerDeclared {
   PrintDeclared print;
 };
 
+// A block: ADDRESS/LEN or FIRST..LAST, as the ledger's and the batch's --block take it.
+CLI::Validator blockCheck();
+
 void declareLedgerCommands(CLI::App& app, LedgerDeclared& d);
 // Whether the command line named a ledger subcommand; then `options` holds it.
 bool readLedgerOptions(const LedgerDeclared& d, CliOptions& options);

@@ -97,7 +97,7 @@ class HelpFormatter : public CLI::Formatter {
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
   std::string count, seed, registry, output, listFilter, vendor;
-  std::vector<std::string> ouis, excludes, addresses;
+  std::vector<std::string> ouis, blocks, excludes, addresses;
   bool local = false, allowDuplicates = false, lookup = false;
   PrintDeclared print;
   LedgerDeclared ledger;
@@ -132,9 +132,17 @@ struct Parser {
               ->allow_extra_args(false)
               ->check(prefixCheck)
               ->group(makeGroup);
+    CLI::Option* block =
+        app.add_option("--block", d.blocks,
+                       "Draw from this block too: ADDRESS/LEN (8 to 48) or FIRST..LAST; repeatable")
+            ->type_name("BLOCK")
+            ->allow_extra_args(false)
+            ->check(blockCheck())
+            ->group(makeGroup);
     CLI::Option* local = app.add_flag("--local", d.local, "Make locally administered unicast addresses")
                              ->excludes(vendor)
                              ->excludes(oui)
+                             ->excludes(block)
                              ->group(makeGroup);
     CLI::Option* duplicates =
         app.add_flag("--allow-duplicates", d.allowDuplicates, "Let an address appear more than once")
@@ -169,9 +177,9 @@ struct Parser {
                  ->type_name("FILE")
                  ->group(sourceGroup);
 
-    for (CLI::Option* generationOnly :
-         {count, vendor, oui, local, duplicates, exclude, seed, d.print.joinedOption, d.print.wrapOption,
-          d.print.prefixOption, d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption}) {
+    for (CLI::Option* generationOnly : {count, vendor, oui, block, local, duplicates, exclude, seed,
+                                        d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
+                                        d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption}) {
       lookup->excludes(generationOnly);
       listVendors->excludes(generationOnly);
     }
@@ -195,6 +203,7 @@ struct Parser {
     if (count->count() > 0) o.count = *parseWholeNumber(d.count);
     if (vendor->count() > 0) o.vendor = d.vendor;
     for (const std::string& text : d.ouis) o.ouis.push_back(*parseOui(text));
+    for (const std::string& text : d.blocks) o.blocks.push_back(std::get<MacBlock>(parseMacBlock(text)));
     o.local = d.local;
     o.allowDuplicates = d.allowDuplicates;
     o.excludeFiles = d.excludes;

@@ -49,6 +49,7 @@ struct CliOptions {
   std::uint64_t count = 20;
   std::optional<std::string> vendor;  // organisation names containing this text
   std::vector<std::uint32_t> ouis;    // in the order given, repeats included
+  std::vector<MacBlock> blocks;       // beside the prefixes
   bool local = false;
   bool allowDuplicates = false;
   std::vector<std::string> excludeFiles;

@@ -115,7 +115,7 @@ BatchLayout batchLayoutOf(const CliOptions& options) {
 
 AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& registry) {
   if (options.local) return AddressSource::locallyAdministered();
-  if (!options.vendor && options.ouis.empty()) return AddressSource::windowTable();
+  if (!options.vendor && options.ouis.empty() && options.blocks.empty()) return AddressSource::windowTable();
   std::vector<std::uint32_t> prefixes = options.ouis;
   if (options.vendor) {
     const std::vector<Assignment> matches = registry.get().maLMatching(*options.vendor);
@@ -124,7 +124,7 @@ AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& r
     }
     for (const Assignment& match : matches) prefixes.push_back(static_cast<std::uint32_t>(match.base >> 24));
   }
-  return AddressSource::registryPrefixes(std::move(prefixes), registry.get());
+  return AddressSource::registryPrefixes(std::move(prefixes), registry.get(), options.blocks);
 }
 
 // The pool indices of the listed addresses that lie in the pool: sorted, no repeats.

@@ -28,6 +28,34 @@ TEST(AddressPool, PrefixBlocksInOrderOfPrefix) {
   EXPECT_EQ(pool.indexOf(0x000000'000000), std::nullopt);
 }
 
+TEST(AddressPool, BlocksBesidePrefixesEachAddressOnce) {
+  // A 36-bit block, a range inside the prefix (counted once) and one that runs past its end.
+  const AddressPool pool = AddressPool::ofPrefixes(
+      {0x001122},
+      {{0x70B3D5123000, 0x70B3D5123FFF}, {0x001122000010, 0x00112200001F}, {0x001122FFFFF0, 0x001123000007}});
+  EXPECT_EQ(pool.size(), (1u << 24) + 8 + 4096);
+  struct Case {
+    std::uint64_t index;
+    MacAddress address;
+  };
+  const Case cases[] = {
+      {0, 0x001122'000000},
+      {(1u << 24) - 1, 0x001122'FFFFFF},
+      {1u << 24, 0x001123'000000},
+      {(1u << 24) + 7, 0x001123'000007},
+      {(1u << 24) + 8, 0x70B3D5'123000},
+      {(1u << 24) + 8 + 4095, 0x70B3D5'123FFF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pool.addressAt(c.index), c.address) << c.index;
+    EXPECT_EQ(pool.indexOf(c.address), c.index) << c.index;
+  }
+  for (const MacAddress outside :
+       {0x001121'FFFFFFull, 0x001123'000008ull, 0x70B3D5'124000ull, 0xFFFFFF'FFFFFFull}) {
+    EXPECT_EQ(pool.indexOf(outside), std::nullopt) << outside;
+  }
+}
+
 TEST(AddressPool, LocalAddressesHaveTheLocalBitAndNeverTheGroupBit) {
   const AddressPool pool = AddressPool::locallyAdministered();
   EXPECT_EQ(pool.size(), std::uint64_t{1} << 46);
