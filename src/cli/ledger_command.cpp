@@ -33,7 +33,7 @@ Actor actorOf(const CliOptions& options) {
 std::string fileText(const std::string& name) {
   auto read = readWholeFile(pathFromUtf8(name));
   if (const ReadFailure* failure = std::get_if<ReadFailure>(&read)) {
-    throw LedgerError("cannot read '" + name + "': " + failure->reason);
+    throw LedgerError("cannot read " + quotedInput(name) + ": " + failure->reason);
   }
   return std::move(std::get<std::string>(read));
 }
@@ -50,7 +50,7 @@ std::vector<std::string> readTags(const std::string& name) {
     if (!line.empty()) tags.emplace_back(line);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
-  if (tags.empty()) throw LedgerError("'" + name + "' holds no tag");
+  if (tags.empty()) throw LedgerError(quotedInput(name) + " holds no tag");
   return tags;
 }
 
@@ -199,9 +199,17 @@ constexpr std::string_view unitCsvHeader = "address,step,tag,batch,state,time,us
 
 void appendUnitCsv(std::string& out, const UnitRecord& unit, const BatchLayout& layout) {
   appendMacAddress(out, unit.base, layout.format, layout.lowerCase);
-  out += "," + std::to_string(unit.step) + ",";
+  out += ',';
+  out += std::to_string(unit.step);
+  out += ',';
   appendCsvField(out, unit.tag);
-  out += "," + std::to_string(unit.batch) + "," + stateName(unit.state) + "," + unit.time + ",";
+  out += ',';
+  out += std::to_string(unit.batch);
+  out += ',';
+  out += stateName(unit.state);
+  out += ',';
+  out += unit.time;
+  out += ',';
   appendCsvField(out, unit.user);
   out += ',';
   appendCsvField(out, unit.host);

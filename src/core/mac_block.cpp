@@ -10,7 +10,12 @@ namespace {
 constexpr std::string_view rangeSeparator = "..";
 constexpr int addressBits = 48;
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  std::string out(1, '\'');
+  out.append(text);
+  out += '\'';
+  return out;
+}
 
 // The prefix length of a block that is exactly one prefix, if it is one.
 std::optional<int> prefixLength(const MacBlock& block) {
