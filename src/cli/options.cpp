@@ -80,6 +80,8 @@ Examples:
   macbatch-cli -n 1000 --exclude used.txt --seed 42 --show-vendor
   macbatch-cli --list-vendors intel
   macbatch-cli --lookup 00:1B:21:3A:4F:10 02:00:00:00:00:01
+  macbatch-cli -n 10 --block 70:B3:D5:12:30:00/36        from an MA-S block
+  macbatch-cli ledger --help                 allocate from your own block, each address once
   ip -br link | awk '{print $3}' | macbatch-cli --lookup
 )";
 
