@@ -303,7 +303,7 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
           continue;
         }
         allocation.bases.push_back(base);
-        unitPlaces.emplace_back(units.id(), cursor.cursor);
+        if (!request.unitTags.empty()) unitPlaces.emplace_back(units.id(), cursor.cursor);
         ++cursor.cursor;
       }
       closeRun();

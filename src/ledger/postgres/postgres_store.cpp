@@ -1,12 +1,11 @@
 #include "ledger/postgres/postgres_store.h"
 
-#include <libpq-fe.h>
-
 #include <chrono>
 #include <random>
 #include <thread>
 
 #include "ledger/location.h"
+#include "ledger/postgres/libpq_calls.h"
 
 namespace macbatch::ledger {
 namespace {
@@ -25,22 +24,22 @@ bool isConflict(const char* state) {
 }
 
 struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
+  void operator()(PGresult* result) const { libpq().clear(result); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PostgresStore final : public Store, private SqlSession {
  public:
   explicit PostgresStore(const std::string& uri) : name_(maskedLocation(uri)) {
-    connection_ = PQconnectdb(uri.c_str());
-    if (PQstatus(connection_) != CONNECTION_OK) {
-      const std::string reason = PQerrorMessage(connection_);
-      PQfinish(connection_);
+    connection_ = libpq().connectdb(uri.c_str());
+    if (libpq().status(connection_) != CONNECTION_OK) {
+      const std::string reason = libpq().errorMessage(connection_);
+      libpq().finish(connection_);
       throw LedgerError("cannot reach the ledger " + name_ + ": " + trimmed(reason));
     }
     run("SET client_min_messages = warning");
   }
-  ~PostgresStore() override { PQfinish(connection_); }
+  ~PostgresStore() override { libpq().finish(connection_); }
 
   std::string name() const override { return name_; }
 
@@ -91,7 +90,7 @@ class PostgresStore final : public Store, private SqlSession {
       work(*this);
       run("COMMIT");
     } catch (...) {
-      Result(PQexec(connection_, "ROLLBACK"));
+      Result(libpq().exec(connection_, "ROLLBACK"));
       throw;
     }
   }
@@ -109,28 +108,31 @@ class PostgresStore final : public Store, private SqlSession {
       values.push_back(texts.back().c_str());
     }
     const std::string statement(sql);
-    const Result result(PQexecParams(connection_, statement.c_str(), static_cast<int>(values.size()), nullptr,
-                                     values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = PQresultStatus(result.get());
+    const Result result(libpq().execParams(connection_, statement.c_str(), static_cast<int>(values.size()),
+                                           nullptr, values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = libpq().resultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      const std::string reason = trimmed(PQresultErrorMessage(result.get()));
-      if (isConflict(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE))) throw ConflictError(reason);
-      if (PQstatus(connection_) != CONNECTION_OK)
+      const std::string reason = trimmed(libpq().resultErrorMessage(result.get()));
+      if (isConflict(libpq().resultErrorField(result.get(), PG_DIAG_SQLSTATE))) throw ConflictError(reason);
+      if (libpq().status(connection_) != CONNECTION_OK)
         throw LedgerError("lost the ledger " + name_ + ": " + reason);
       throw LedgerError("the ledger " + name_ + ": " + reason);
     }
     std::vector<SqlRow> rows;
-    const int columns = PQnfields(result.get());
-    for (int row = 0; row < PQntuples(result.get()); ++row) {
+    const int columns = libpq().nfields(result.get());
+    for (int row = 0; row < libpq().ntuples(result.get()); ++row) {
       SqlRow values;
       for (int column = 0; column < columns; ++column) {
-        if (PQgetisnull(result.get(), row, column)) {
+        if (libpq().getisnull(result.get(), row, column)) {
           values.emplace_back(nullptr);
-        } else if (const Oid type = PQftype(result.get(), column); type == 20 || type == 23) {  // int8, int4
-          values.emplace_back(static_cast<std::int64_t>(std::stoll(PQgetvalue(result.get(), row, column))));
+        } else if (const Oid type = libpq().ftype(result.get(), column);
+                   type == 20 || type == 23) {  // int8, int4
+          values.emplace_back(
+              static_cast<std::int64_t>(std::stoll(libpq().getvalue(result.get(), row, column))));
         } else {
-          values.emplace_back(std::string(PQgetvalue(result.get(), row, column),
-                                          static_cast<std::size_t>(PQgetlength(result.get(), row, column))));
+          values.emplace_back(
+              std::string(libpq().getvalue(result.get(), row, column),
+                          static_cast<std::size_t>(libpq().getlength(result.get(), row, column))));
         }
       }
       rows.push_back(std::move(values));
