@@ -7,9 +7,10 @@
 
 #include "batch/address_list.h"
 #include "batch/json_text.h"
-#include "cli/file_system.h"
 #include "cli/station.h"
 #include "cli/system_random.h"
+#include "files/file_path.h"
+#include "files/input_text.h"
 #include "ledger/ledger.h"
 #include "ledger/open_store.h"
 
@@ -31,8 +32,8 @@ Actor actorOf(const CliOptions& options) {
 }
 
 std::string fileText(const std::string& name) {
-  auto read = readWholeFile(pathFromUtf8(name));
-  if (const ReadFailure* failure = std::get_if<ReadFailure>(&read)) {
+  auto read = readInputFile(pathFromUtf8(name));
+  if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
     throw LedgerError("cannot read " + quotedInput(name) + ": " + failure->reason);
   }
   return std::move(std::get<std::string>(read));

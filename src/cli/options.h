@@ -52,6 +52,7 @@ struct CliOptions {
   std::vector<MacBlock> blocks;       // beside the prefixes
   bool local = false;
   bool allowDuplicates = false;
+  bool multicast = false;  // --oui may name a prefix with the group bit
   std::vector<std::string> excludeFiles;
   std::optional<std::uint64_t> seed;
   std::string vendorFilter;                  // --list-vendors; empty lists all

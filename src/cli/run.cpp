@@ -12,11 +12,13 @@
 #include "batch/lookup_command.h"
 #include "batch/seeded_random.h"
 #include "batch/unique_sampler.h"
-#include "cli/file_system.h"
 #include "cli/ledger_command.h"
 #include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
+#include "files/file_path.h"
+#include "files/input_text.h"
+#include "files/line_reader.h"
 
 namespace macbatch {
 namespace {
@@ -59,7 +61,7 @@ class Destination {
     if (!options.outputFile) return;
     name_ = *options.outputFile;
     std::string reason;
-    file_ = AtomicFileSink::create(pathFromUtf8(name_), reason);
+    file_ = FileSink::create(pathFromUtf8(name_), reason);
     if (!file_) throw Unmet{"cannot write " + inQuotes(name_) + ": " + reason};
     sink_ = file_.get();
   }
@@ -79,19 +81,18 @@ class Destination {
 
   ByteSink* sink_;
   std::string name_;
-  std::unique_ptr<AtomicFileSink> file_;
+  std::unique_ptr<FileSink> file_;
 };
 
 std::string readTextArgument(const std::optional<TextArgument>& given, std::string_view fallback,
                              std::string_view optionName, std::string_view lineEnd) {
   if (!given) return withLineEnds(fallback, lineEnd);
   if (!given->fromFile) return withLineEnds(given->value, lineEnd);
-  auto read = readWholeFile(pathFromUtf8(given->value));
-  if (const ReadFailure* failure = std::get_if<ReadFailure>(&read)) {
+  auto read = readInputFile(pathFromUtf8(given->value));
+  if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
     throw Unmet{std::string(optionName) + ": cannot read " + inQuotes(given->value) + ": " + failure->reason};
   }
   std::string_view text = std::get<std::string>(read);
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (text.ends_with("\n")) text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
   return withLineEnds(text, lineEnd);
 }
@@ -122,17 +123,30 @@ AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& r
     if (matches.empty()) {
       throw Unmet{"--vendor: no MA-L assignment's organisation contains " + inQuotes(*options.vendor)};
     }
-    for (const Assignment& match : matches) prefixes.push_back(static_cast<std::uint32_t>(match.base >> 24));
+    bool anyUnicast = false;
+    for (const Assignment& match : matches) {
+      const auto prefix = static_cast<std::uint32_t>(match.base >> 24);
+      if (isMulticastPrefix(prefix)) continue;  // their addresses are all multicast
+      prefixes.push_back(prefix);
+      anyUnicast = true;
+    }
+    if (!anyUnicast) {
+      throw Unmet{"--vendor: every MA-L block whose organisation contains " + inQuotes(*options.vendor) +
+                  " has the group (multicast) bit set"};
+    }
   }
   return AddressSource::registryPrefixes(std::move(prefixes), registry.get(), options.blocks);
 }
 
-// The pool indices of the listed addresses that lie in the pool: sorted, no repeats.
+// The pool indices of the listed addresses that lie in the pool, and of the
+// broadcast address, which is never printed: sorted, no repeats.
 std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const AddressPool& pool) {
   std::vector<std::uint64_t> indices;
+  if (const std::optional<std::uint64_t> broadcast = pool.indexOf(macAddressMask))
+    indices.push_back(*broadcast);
   for (const std::string& name : options.excludeFiles) {
-    auto read = readWholeFile(pathFromUtf8(name));
-    if (const ReadFailure* failure = std::get_if<ReadFailure>(&read)) {
+    auto read = readInputFile(pathFromUtf8(name));
+    if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
       throw Unmet{"--exclude: cannot read " + inQuotes(name) + ": " + failure->reason};
     }
     auto parsed = parseAddressList(std::get<std::string>(read));
@@ -150,11 +164,9 @@ std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const Addr
 
 void checkCount(const CliOptions& options, std::uint64_t poolSize, std::uint64_t excluded) {
   const std::uint64_t available = poolSize - excluded;
-  if (options.count == 0 || options.count <= available) {
-    if (available > 0 || options.count == 0) return;
-    throw Unmet{"every address of the pool is excluded"};
-  }
-  if (options.allowDuplicates) return;
+  if (options.count == 0) return;
+  if (available == 0) throw Unmet{"every address of the pool is excluded"};
+  if (options.count <= available || options.allowDuplicates) return;
   std::string holds = std::to_string(available) + " distinct addresses";
   if (excluded > 0)
     holds += " (" + std::to_string(poolSize) + " less " + std::to_string(excluded) + " excluded)";
@@ -175,18 +187,13 @@ int generate(const CliOptions& options, RunStreams& streams) {
   checkCount(options, pool.size(), excluded.size());
   BatchLayout layout = batchLayoutOf(options);
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
-  std::optional<UniqueSampler> sampler;
-  try {
-    sampler.emplace(pool.size(), std::move(excluded), options.count, !options.allowDuplicates, *random);
-  } catch (const std::bad_alloc&) {
-    throw Unmet{"not enough memory to keep " + std::to_string(options.count) + " addresses distinct"};
-  }
+  UniqueSampler sampler(pool.size(), std::move(excluded), options.count, !options.allowDuplicates, *random);
 
   Destination destination(options, streams.output);
   BatchPrinter printer(std::move(layout), destination.sink());
   const bool named = options.showVendor || options.json;
   for (std::uint64_t made = 0; made < options.count && !printer.stopped(); ++made) {
-    const MacAddress address = pool.addressAt(sampler->next());
+    const MacAddress address = pool.addressAt(sampler.next());
     printer.add(address, named ? source.organisation(address) : std::nullopt);
   }
   destination.complete(printer.finish());
@@ -197,15 +204,43 @@ LookupLayout lookupLayoutOf(const CliOptions& options) {
   return LookupLayout{options.format, options.lowerCase, std::string(lineEndOf(options))};
 }
 
+// The lines of standard input, each answered as it is read; false after a line that is not an
+// address. Memory stays the same however long the input: answers and messages go out as they come.
+bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunStreams& streams,
+                      BufferedWriter& out) {
+  const LookupLayout layout = lookupLayoutOf(options);
+  LineReader reader(streams.input);
+  bool allRead = true;
+  std::string line;
+  for (std::size_t number = 1; !out.stopped(); ++number) {
+    const LineStatus status = reader.next(line);
+    if (status == LineStatus::failed) {
+      out.flush();
+      throw Unmet{"cannot read standard input: " + reader.failure()};
+    }
+    if (status == LineStatus::end) break;
+    if (std::optional<std::string> error = lookUpLine(line, registry, layout, out)) {
+      out.flush();  // the answers before it come first
+      streams.reportError("standard input, line " + std::to_string(number) + ": " + *error);
+      allRead = false;
+    }
+    if (streams.interactive) out.flush();
+  }
+  return allRead;
+}
+
 int lookUp(const CliOptions& options, RunStreams& streams) {
   const RegistryChoice registry(options);
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
-  const bool allRead =
-      options.lookupAddresses.empty()
-          ? lookUpLines(streams.input, registry.get(), lookupLayoutOf(options), out, streams.errors)
-          : lookUpAddresses(options.lookupAddresses, registry.get(), lookupLayoutOf(options), out,
-                            streams.errors);
+  bool allRead;
+  if (options.lookupAddresses.empty()) {
+    allRead = lookUpInputLines(options, registry.get(), streams, out);
+  } else {
+    std::vector<std::string> errors;
+    allRead = lookUpAddresses(options.lookupAddresses, registry.get(), lookupLayoutOf(options), out, errors);
+    for (const std::string& error : errors) streams.reportError(error);
+  }
   if (!allRead) {
     out.flush();  // standard output shows the others; a file is not written
     return exitFailure;
@@ -229,9 +264,12 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
 int ledgerCommand(const CliOptions& options, RunStreams& streams) {
   BatchLayout layout = batchLayoutOf(options);
   Destination destination(options, streams.output);
-  std::vector<std::string> ignoredWarnings;
-  const LedgerRun result = runLedger(options, layout, destination.sink(), streams.errors,
-                                     streams.warnings ? *streams.warnings : ignoredWarnings);
+  std::vector<std::string> errors, warnings;
+  const LedgerRun result = runLedger(options, layout, destination.sink(), errors, warnings);
+  for (const std::string& warning : warnings) {
+    if (streams.reportWarning) streams.reportWarning(warning);
+  }
+  for (const std::string& error : errors) streams.reportError(error);
   if (result.exitCode == exitSuccess) destination.complete(result.written);
   return result.exitCode;
 }
@@ -252,9 +290,9 @@ int run(const CliOptions& options, RunStreams streams) {
     }
     return generate(options, streams);
   } catch (const Unmet& unmet) {
-    streams.errors.push_back(unmet.message);
+    streams.reportError(unmet.message);
   } catch (const SystemRandomFailure& failure) {
-    streams.errors.push_back(failure.what());
+    streams.reportError(failure.what());
   }
   return exitFailure;
 }

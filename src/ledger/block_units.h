@@ -9,7 +9,7 @@
 
 #include "core/mac_block.h"
 #include "ledger/ledger.h"
-#include "ledger/permutation_standin.h"
+#include "core/permutation.h"
 
 namespace macbatch::ledger {
 
