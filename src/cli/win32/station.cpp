@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "cli/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace macbatch {
 
