@@ -52,6 +52,8 @@ else()
   set(CPACK_PACKAGE_NAME macbatch-cli)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # libpq is loaded only for a ledger on a PostgreSQL server, so shlibdeps cannot see it.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5")
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
   # Debian's copy of the registries, which update-ieee-data refreshes; used when newer than the built-in one.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ieee-data)

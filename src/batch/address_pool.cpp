@@ -1,6 +1,7 @@
 #include "batch/address_pool.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace macbatch {
 namespace {
@@ -13,67 +14,69 @@ constexpr int localTailBits = 40;
 constexpr std::uint64_t localTailMask = (1ull << localTailBits) - 1;
 constexpr std::uint64_t localPoolSize = 1ull << (localTailBits + 6);
 
-constexpr std::uint64_t blockSize(std::uint8_t prefixBits) { return 1ull << (addressBits - prefixBits); }
-
 }  // namespace
 
-AddressPool::AddressPool(std::vector<Placed> blocks, bool local) : blocks_(std::move(blocks)), local_(local) {
+MacBlock prefixBlock(MacAddress base, int prefixBits) {
+  prefixBits = std::clamp(prefixBits, 1, addressBits);
+  const std::uint64_t tail = (std::uint64_t{1} << (addressBits - prefixBits)) - 1;
+  const MacAddress first = base & macAddressMask & ~tail;
+  return {first, first | tail};
+}
+
+AddressPool::AddressPool(std::vector<MacBlock> ranges, bool local) : ranges_(std::move(ranges)), local_(local) {
   if (local_) {
     size_ = localPoolSize;
     return;
   }
-  sameBits_ = blocks_.empty() ? 0 : blocks_.front().prefixBits;
-  for (Placed& block : blocks_) {
-    block.firstIndex = size_;
-    size_ += blockSize(block.prefixBits);
-    if (block.prefixBits != sameBits_) sameBits_ = 0;
+  rangeStarts_.reserve(ranges_.size());
+  for (const MacBlock& range : ranges_) {
+    rangeStarts_.push_back(size_);
+    size_ += range.size();
   }
+  const std::uint64_t first = ranges_.empty() ? 0 : ranges_.front().size();
+  const bool same = std::all_of(ranges_.begin(), ranges_.end(),
+                                [first](const MacBlock& range) { return range.size() == first; });
+  if (!ranges_.empty() && same && std::has_single_bit(first)) sameSizeBits_ = std::countr_zero(first);
 }
 
-AddressPool AddressPool::ofPrefixes(std::vector<std::uint32_t> prefixes) {
-  std::vector<AddressBlock> blocks;
-  blocks.reserve(prefixes.size());
+AddressPool AddressPool::ofBlocks(std::vector<MacBlock> blocks) {
+  std::sort(blocks.begin(), blocks.end(), [](const MacBlock& a, const MacBlock& b) {
+    return a.first != b.first ? a.first < b.first : a.last > b.last;
+  });
+  // Overlapping blocks merge; blocks that merely meet stay apart, so that a
+  // list of prefixes keeps one range a prefix.
+  std::vector<MacBlock> ranges;
+  for (const MacBlock& block : blocks) {
+    if (!ranges.empty() && block.first <= ranges.back().last) {
+      ranges.back().last = std::max(ranges.back().last, block.last);
+      continue;
+    }
+    ranges.push_back(block);
+  }
+  return AddressPool(std::move(ranges), false);
+}
+
+AddressPool AddressPool::ofPrefixes(std::vector<std::uint32_t> prefixes, std::vector<MacBlock> blocks) {
+  blocks.reserve(blocks.size() + prefixes.size());
   for (const std::uint32_t prefix : prefixes) {
-    blocks.push_back({(static_cast<MacAddress>(prefix) << ouiBits) & macAddressMask, ouiBits});
+    blocks.push_back(prefixBlock(static_cast<MacAddress>(prefix) << ouiBits, ouiBits));
   }
   return ofBlocks(std::move(blocks));
 }
 
-AddressPool AddressPool::ofBlocks(std::vector<AddressBlock> blocks) {
-  for (AddressBlock& block : blocks) {
-    block.prefixBits = std::clamp<std::uint8_t>(block.prefixBits, 1, addressBits);
-    block.base &= macAddressMask & ~(blockSize(block.prefixBits) - 1);
-  }
-  std::sort(blocks.begin(), blocks.end(), [](const AddressBlock& a, const AddressBlock& b) {
-    return a.base != b.base ? a.base < b.base : a.prefixBits < b.prefixBits;
-  });
-  // Aligned blocks either nest or are apart; in this order one that nests follows its holder.
-  std::vector<Placed> kept;
-  for (const AddressBlock& block : blocks) {
-    if (!kept.empty() && block.base < kept.back().base + blockSize(kept.back().prefixBits)) continue;
-    kept.push_back({block.base, block.prefixBits, 0});
-  }
-  return AddressPool(std::move(kept), false);
-}
-
 AddressPool AddressPool::locallyAdministered() { return AddressPool({}, true); }
-
-std::uint64_t AddressPool::size() const { return size_; }
 
 MacAddress AddressPool::addressAt(std::uint64_t index) const {
   if (local_) {
     const std::uint64_t firstOctet = ((index >> localTailBits) << 2) | 0x02;
     return (firstOctet << localTailBits) | (index & localTailMask);
   }
-  if (sameBits_ != 0) {
-    const int tailBits = addressBits - sameBits_;
-    return blocks_[index >> tailBits].base | (index & (blockSize(sameBits_) - 1));
+  if (sameSizeBits_ >= 0) {
+    return ranges_[index >> sameSizeBits_].first + (index & ((std::uint64_t{1} << sameSizeBits_) - 1));
   }
-  const auto after =
-      std::upper_bound(blocks_.begin(), blocks_.end(), index,
-                       [](std::uint64_t value, const Placed& block) { return value < block.firstIndex; });
-  const Placed& block = *(after - 1);
-  return block.base | (index - block.firstIndex);
+  const auto range = static_cast<std::size_t>(
+      std::upper_bound(rangeStarts_.begin(), rangeStarts_.end(), index) - rangeStarts_.begin() - 1);
+  return ranges_[range].first + (index - rangeStarts_[range]);
 }
 
 std::optional<std::uint64_t> AddressPool::indexOf(MacAddress address) const {
@@ -82,14 +85,11 @@ std::optional<std::uint64_t> AddressPool::indexOf(MacAddress address) const {
     if (!isLocallyAdministered(address) || isMulticast(address)) return std::nullopt;
     return ((address >> (localTailBits + 2)) << localTailBits) | (address & localTailMask);
   }
-  const auto after =
-      std::upper_bound(blocks_.begin(), blocks_.end(), address,
-                       [](MacAddress value, const Placed& block) { return value < block.base; });
-  if (after == blocks_.begin()) return std::nullopt;
-  const Placed& block = *(after - 1);
-  const std::uint64_t offset = address - block.base;
-  if (offset >= blockSize(block.prefixBits)) return std::nullopt;
-  return block.firstIndex + offset;
+  const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), address,
+                                      [](MacAddress value, const MacBlock& range) { return value < range.first; });
+  if (after == ranges_.begin() || !(after - 1)->contains(address)) return std::nullopt;
+  const auto range = static_cast<std::size_t>(after - ranges_.begin() - 1);
+  return rangeStarts_[range] + (address - ranges_[range].first);
 }
 
 }  // namespace macbatch

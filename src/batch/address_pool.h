@@ -1,49 +1,46 @@
 #pragma once
 // The addresses a batch is drawn from, numbered 0 to size() - 1: either every
-// address of a set of registry blocks (24, 28 or 36 bits of prefix), or every
-// locally administered unicast address.
+// address of a set of blocks (registry prefixes of any length, 24-bit
+// prefixes, ranges), in address order, or every locally administered unicast
+// address.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "core/mac_address.h"
+#include "core/mac_block.h"
 
 namespace macbatch {
 
-struct AddressBlock {
-  MacAddress base;          // the prefix followed by zero bits
-  std::uint8_t prefixBits;  // 1 to 48
-};
+// The block of every address that starts with the first `prefixBits` bits of `base`.
+MacBlock prefixBlock(MacAddress base, int prefixBits);
 
 class AddressPool {
  public:
-  // Repeated prefixes count once.
-  static AddressPool ofPrefixes(std::vector<std::uint32_t> prefixes);
-  // The union of the blocks: a block inside another one adds nothing, so that every address of the
-  // union is drawn equally often.
-  static AddressPool ofBlocks(std::vector<AddressBlock> blocks);
+  // The union of the blocks: an address that several blocks hold counts once,
+  // so that every address of the union is drawn equally often.
+  static AddressPool ofBlocks(std::vector<MacBlock> blocks);
+  // The union of the 24-bit prefixes and the blocks.
+  static AddressPool ofPrefixes(std::vector<std::uint32_t> prefixes, std::vector<MacBlock> blocks = {});
   // First octet with the locally administered bit (0x02) set and the group bit (0x01) clear.
   static AddressPool locallyAdministered();
 
-  std::uint64_t size() const;
+  std::uint64_t size() const { return size_; }
   MacAddress addressAt(std::uint64_t index) const;
   std::optional<std::uint64_t> indexOf(MacAddress address) const;
 
   bool isLocal() const { return local_; }
 
  private:
-  struct Placed {
-    MacAddress base;
-    std::uint8_t prefixBits;
-    std::uint64_t firstIndex;
-  };
+  AddressPool(std::vector<MacBlock> ranges, bool local);
 
-  AddressPool(std::vector<Placed> blocks, bool local);
-
-  std::vector<Placed> blocks_;  // by base, disjoint
+  std::vector<MacBlock> ranges_;           // by first address, apart
+  std::vector<std::uint64_t> rangeStarts_;  // the index of each range's first address
   std::uint64_t size_ = 0;
-  std::uint8_t sameBits_ = 0;  // when every block has this length, an index finds its block directly
+  // When every range holds 2^sameSizeBits addresses (the window's table, a
+  // list of prefixes), an index finds its range by a shift instead of a search.
+  int sameSizeBits_ = -1;
   bool local_;
 };
 

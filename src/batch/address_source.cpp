@@ -25,7 +25,7 @@ AddressSource AddressSource::locallyAdministered() {
   return AddressSource(AddressPool::locallyAdministered(), {}, nullptr);
 }
 
-AddressSource AddressSource::registryBlocks(std::vector<AddressBlock> blocks, const Registry& registry) {
+AddressSource AddressSource::registryBlocks(std::vector<MacBlock> blocks, const Registry& registry) {
   return AddressSource(AddressPool::ofBlocks(std::move(blocks)), {}, &registry);
 }
 

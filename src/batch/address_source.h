@@ -20,7 +20,7 @@ class AddressSource {
   // Every locally administered unicast address; none has an organisation.
   static AddressSource locallyAdministered();
   // The union of the given blocks; the organisation is the registry's longest match.
-  static AddressSource registryBlocks(std::vector<AddressBlock> blocks, const Registry& registry);
+  static AddressSource registryBlocks(std::vector<MacBlock> blocks, const Registry& registry);
 
   const AddressPool& pool() const { return pool_; }
   std::optional<std::string_view> organisation(MacAddress address) const;

@@ -7,6 +7,9 @@
 #include <system_error>
 
 #include "update/registry_files.h"
+#include "cli/ledger_options.h"
+#include "cli/print_options.h"
+#include "ledger/location.h"
 
 #ifndef MACBATCH_VERSION
 #define MACBATCH_VERSION "0.0.0"
@@ -17,7 +20,6 @@ namespace {
 
 constexpr std::string_view programName = "macbatch-cli";
 constexpr const char* makeGroup = "What to make";
-constexpr const char* printGroup = "How to print it";
 constexpr const char* sourceGroup = "Where from and to";
 
 // Decimal digits only: no sign, no spaces, no base prefix.
@@ -47,24 +49,6 @@ CLI::Validator wholeNumber(std::string what) {
 const CLI::Validator prefixCheck(
     [](std::string& text) { return parseOui(text) ? std::string() : inQuotes(text) + " is not a prefix"; },
     "", "");
-
-const std::map<std::string, MacFormat> formatNames{{"colon", MacFormat::colon},
-                                                   {"hyphen", MacFormat::hyphen},
-                                                   {"dot", MacFormat::dot},
-                                                   {"bare", MacFormat::bare}};
-
-const CLI::Validator formatCheck(
-    [](std::string& text) {
-      return formatNames.contains(text) ? std::string()
-                                        : inQuotes(text) + " is not a format (colon, hyphen, dot or bare)";
-    },
-    "", "");
-
-TextArgument textArgument(const std::string& given) {
-  if (given.starts_with("@@")) return {given.substr(1), false};
-  if (given.starts_with("@")) return {given.substr(1), true};
-  return {given, false};
-}
 
 constexpr const char* description =
     "Makes random, distinct MAC addresses the way the macbatch window does, and looks\n"
@@ -111,6 +95,8 @@ Examples:
   macbatch-cli -n 1000 --exclude used.txt --seed 42 --show-vendor
   macbatch-cli --list-vendors intel
   macbatch-cli --lookup 00:1B:21:3A:4F:10 02:00:00:00:00:01
+  macbatch-cli -n 10 --block 70:B3:D5:12:30:00/36        from an MA-S block
+  macbatch-cli ledger --help                 allocate from your own block, each address once
   ip -br link | awk '{print $3}' | macbatch-cli --lookup
   macbatch-cli registry update              the IEEE's current registries
   macbatch-cli registry info                which copy is used, its dates and rows
@@ -141,11 +127,11 @@ class HelpFormatter : public CLI::Formatter {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor,
-                                                   lookupFirst, from;
-  std::vector<std::string> ouis, excludes, addresses;
-  bool local = false, allowDuplicates = false, wrap = false, lower = false, crlf = false, showVendor = false,
-       json = false, multicast = false, force = false;
+  std::string count, seed, registry, output, listFilter, vendor, lookupFirst, from;
+  std::vector<std::string> ouis, blocks, excludes, addresses;
+  bool local = false, allowDuplicates = false, multicast = false, force = false;
+  PrintDeclared print;
+  LedgerDeclared ledger;
 };
 
 struct Parser {
@@ -155,9 +141,6 @@ struct Parser {
   CLI::Option* vendor;
   CLI::Option* oui;
   CLI::Option* seed;
-  CLI::Option* joined;
-  CLI::Option* prefix;
-  CLI::Option* suffix;
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
@@ -186,9 +169,17 @@ struct Parser {
               ->allow_extra_args(false)
               ->check(prefixCheck)
               ->group(makeGroup);
+    CLI::Option* block =
+        app.add_option("--block", d.blocks,
+                       "Draw from this block too: ADDRESS/LEN (8 to 48) or FIRST..LAST; repeatable")
+            ->type_name("BLOCK")
+            ->allow_extra_args(false)
+            ->check(blockCheck())
+            ->group(makeGroup);
     CLI::Option* local = app.add_flag("--local", d.local, "Make locally administered unicast addresses")
                              ->excludes(vendor)
                              ->excludes(oui)
+                             ->excludes(block)
                              ->group(makeGroup);
     CLI::Option* duplicates =
         app.add_flag("--allow-duplicates", d.allowDuplicates, "Let an address appear more than once")
@@ -219,37 +210,7 @@ struct Parser {
                  ->group(makeGroup);
     app.add_option("ADDRESS", d.addresses, "An address for --lookup")->type_name("...")->needs(lookup);
 
-    CLI::Option* format =
-        app.add_option("--format", d.format, "colon (default), hyphen, dot (xxxx.xxxx.xxxx) or bare")
-            ->type_name("NAME")
-            ->check(formatCheck)
-            ->group(printGroup);
-    app.add_flag("--lower", d.lower, "Lower-case hex digits")->group(printGroup);
-    CLI::Option* showVendor =
-        app.add_flag("--show-vendor", d.showVendor, "Print each address's organisation after a tab")
-            ->group(printGroup);
-    joined = app.add_option("--joined", d.joined,
-                            "Put SEP after every address instead of a line end (default \",\")")
-                 ->type_name("[SEP]")
-                 ->expected(0, 1)
-                 ->default_str("\",\"")
-                 ->group(printGroup);
-    CLI::Option* wrap = app.add_flag("--wrap", d.wrap, "Put the window's prefix and suffix around the batch")
-                            ->group(printGroup);
-    prefix = app.add_option("--prefix", d.prefix, "Wrap with TEXT (or @FILE) before the batch")
-                 ->type_name("TEXT")
-                 ->group(printGroup);
-    suffix = app.add_option("--suffix", d.suffix, "Wrap with TEXT (or @FILE) after the batch")
-                 ->type_name("TEXT")
-                 ->group(printGroup);
-    app.add_flag("--crlf", d.crlf, "End lines with CR LF on every platform")->group(printGroup);
-    CLI::Option* json =
-        app.add_flag("--json", d.json, "Print a JSON array of {\"address\", \"vendor\"} objects")
-            ->excludes(joined)
-            ->excludes(wrap)
-            ->excludes(prefix)
-            ->excludes(suffix)
-            ->group(printGroup);
+    declarePrintOptions(app, d.print);
 
     registry = app.add_option("--registry", d.registry,
                               "Read oui.csv, mam.csv, oui36.csv and iab.csv from DIR, not the copy in use")
@@ -260,13 +221,16 @@ struct Parser {
                  ->type_name("FILE")
                  ->group(sourceGroup);
 
-    for (CLI::Option* generationOnly : {count, vendor, oui, local, duplicates, multicast, exclude, seed,
-                                        joined, wrap, prefix, suffix, showVendor, json}) {
+    for (CLI::Option* generationOnly : {count, vendor, oui, block, local, duplicates, multicast, exclude,
+                                        seed, d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
+                                        d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption}) {
       lookup->excludes(generationOnly);
       listVendors->excludes(generationOnly);
     }
     lookup->excludes(listVendors);
-    listVendors->excludes(format);
+    listVendors->excludes(d.print.formatOption);
+
+    declareLedgerCommands(app, d.ledger);
 
     CLI::App* registryCommands =
         app.add_subcommand("registry", "Bring the registry copy up to date, or say which copy is used")
@@ -304,11 +268,13 @@ struct Parser {
 
   CliOptions result() const {
     CliOptions o;
+    if (readLedgerOptions(d.ledger, o)) return o;
     if (lookup->count() > 0) o.command = Command::lookup;
     if (listVendors->count() > 0) o.command = Command::listVendors;
     if (count->count() > 0) o.count = *parseWholeNumber(d.count);
     if (vendor->count() > 0) o.vendor = d.vendor;
     for (const std::string& text : d.ouis) o.ouis.push_back(*parseOui(text));
+    for (const std::string& text : d.blocks) o.blocks.push_back(std::get<MacBlock>(parseMacBlock(text)));
     o.local = d.local;
     o.allowDuplicates = d.allowDuplicates;
     o.multicast = d.multicast;
@@ -318,15 +284,7 @@ struct Parser {
     if (!d.lookupFirst.empty()) o.lookupAddresses.push_back(d.lookupFirst);
     o.lookupAddresses.insert(o.lookupAddresses.end(), d.addresses.begin(), d.addresses.end());
 
-    o.format = formatNames.at(d.format);
-    o.lowerCase = d.lower;
-    if (joined->count() > 0) o.separator = d.joined;
-    if (prefix->count() > 0) o.prefix = textArgument(d.prefix);
-    if (suffix->count() > 0) o.suffix = textArgument(d.suffix);
-    o.wrap = d.wrap || o.prefix || o.suffix;
-    o.crlf = d.crlf;
-    o.showVendor = d.showVendor;
-    o.json = d.json;
+    readPrintOptions(d.print, o);
 
     if (registry->count() > 0) o.registryDirectory = d.registry;
     if (output->count() > 0) o.outputFile = d.output;
@@ -361,7 +319,15 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
     return usageError(error.what());
   }
   if (const std::optional<std::string> error = parser.multicastPrefixError()) return usageError(*error);
-  return parser.result();
+  CliOptions options = parser.result();
+  if (options.command == Command::ledger) {
+    // The audit log keeps the command line, never a password in it.
+    options.ledger.commandLine = programName;
+    for (const std::string& argument : arguments) {
+      options.ledger.commandLine += " " + ledger::maskedLocation(argument);
+    }
+  }
+  return options;
 }
 
 }  // namespace macbatch

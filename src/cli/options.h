@@ -8,10 +8,33 @@
 #include <vector>
 
 #include "core/mac_address.h"
+#include "core/mac_block.h"
 
 namespace macbatch {
 
-enum class Command { generate, lookup, listVendors, registryUpdate, registryInfo };
+enum class Command { generate, lookup, listVendors, registryUpdate, registryInfo, ledger };
+
+enum class LedgerAction { init, allocate, release, import, status, find, exportUnits, log };
+
+// A `ledger` subcommand; the print options of `allocate` are CliOptions' own.
+struct LedgerOptions {
+  LedgerAction action = LedgerAction::status;
+  std::string location;  // a file, or a postgresql:// URI
+  std::vector<MacBlock> blocks;
+  bool randomOrder = false;
+  std::uint64_t step = 1;
+  std::uint64_t count = 1;
+  std::optional<std::string> tagsFile;
+  std::optional<std::string> tag;  // allocate: the batch's; release: whose units to return
+  bool again = false;
+  std::optional<std::uint64_t> warnBelow;
+  bool allAddresses = false;
+  std::vector<std::string> items;  // release: addresses; find: addresses or tags
+  std::optional<std::int64_t> batch;
+  std::string file;  // import
+  bool json = false;
+  std::string commandLine;  // for the audit log, any password masked
+};
 
 // A text given on the command line, or "@FILE" for a file's contents.
 struct TextArgument {
@@ -26,6 +49,7 @@ struct CliOptions {
   std::uint64_t count = 20;
   std::optional<std::string> vendor;  // organisation names containing this text
   std::vector<std::uint32_t> ouis;    // in the order given, repeats included
+  std::vector<MacBlock> blocks;       // beside the prefixes
   bool local = false;
   bool allowDuplicates = false;
   bool multicast = false;  // --oui may name a prefix with the group bit
@@ -52,6 +76,8 @@ struct CliOptions {
   // registry update
   std::optional<std::string> updateFrom;  // a mirror's URL or a local folder
   bool force = false;                     // take files with far fewer rows than the copy in use
+
+  LedgerOptions ledger;
 };
 
 inline constexpr int exitSuccess = 0;

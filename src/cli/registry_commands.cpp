@@ -79,7 +79,7 @@ class ProgressLines final : public UpdateObserver {
   Clock::time_point drawn_;
 };
 
-void warnInto(RunStreams& streams, const std::string& line) { streams.reportError("warning: " + line); }
+void warnInto(RunStreams& streams, const std::string& line) { streams.reportWarning(line); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "batch/seeded_random.h"
 #include "batch/unique_sampler.h"
 #include "cli/registry_commands.h"
+#include "cli/ledger_command.h"
 #include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
@@ -111,9 +112,9 @@ BatchLayout batchLayoutOf(const CliOptions& options) {
 
 AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& registry) {
   if (options.local) return AddressSource::locallyAdministered();
-  if (!options.vendor && options.ouis.empty()) return AddressSource::windowTable();
-  std::vector<AddressBlock> blocks;
-  for (const std::uint32_t oui : options.ouis) blocks.push_back({static_cast<MacAddress>(oui) << 24, 24});
+  if (!options.vendor && options.ouis.empty() && options.blocks.empty()) return AddressSource::windowTable();
+  std::vector<MacBlock> blocks = options.blocks;
+  for (const std::uint32_t oui : options.ouis) blocks.push_back(prefixBlock(static_cast<MacAddress>(oui) << 24, 24));
   if (options.vendor) {
     const std::vector<Assignment> matches = registry.get().matching(*options.vendor);
     if (matches.empty()) {
@@ -122,7 +123,7 @@ AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& r
     bool anyUnicast = false;
     for (const Assignment& match : matches) {
       if (isMulticastPrefix(static_cast<std::uint32_t>(match.base >> 24))) continue;  // all multicast
-      blocks.push_back({match.base, match.prefixBits});
+      blocks.push_back(prefixBlock(match.base, match.prefixBits));
       anyUnicast = true;
     }
     if (!anyUnicast) {
@@ -255,6 +256,19 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
   return exitSuccess;
 }
 
+int ledgerCommand(const CliOptions& options, RunStreams& streams) {
+  BatchLayout layout = batchLayoutOf(options);
+  Destination destination(options, streams.output);
+  std::vector<std::string> errors, warnings;
+  const LedgerRun result = runLedger(options, layout, destination.sink(), errors, warnings);
+  for (const std::string& warning : warnings) {
+    if (streams.reportWarning) streams.reportWarning(warning);
+  }
+  for (const std::string& error : errors) streams.reportError(error);
+  if (result.exitCode == exitSuccess) destination.complete(result.written);
+  return result.exitCode;
+}
+
 }  // namespace
 
 int run(const CliOptions& options, RunStreams streams) {
@@ -268,6 +282,8 @@ int run(const CliOptions& options, RunStreams streams) {
         return updateRegistryCopy(options, streams);
       case Command::registryInfo:
         return printRegistryInfo(options, streams);
+      case Command::ledger:
+        return ledgerCommand(options, streams);
       case Command::generate:
         break;
     }

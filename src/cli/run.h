@@ -17,6 +17,8 @@ struct RunStreams {
   std::function<void(const std::string& message)> reportError;
   // Standard output is a terminal: --lookup answers each line as it is read.
   bool interactive = false;
+  // The same as reportError, for what does not stop the run.
+  std::function<void(const std::string& message)> reportWarning;
 };
 
 // Does what the options ask and returns the exit code. A request that cannot

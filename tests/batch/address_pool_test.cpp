@@ -30,8 +30,8 @@ TEST(AddressPool, PrefixBlocksInOrderOfPrefix) {
 
 // An MA-L block, an MA-M block inside it (adding nothing) and two IAB-sized blocks.
 TEST(AddressPool, BlocksOfEveryLengthWithoutCountingANestedOneTwice) {
-  const AddressPool pool = AddressPool::ofBlocks(
-      {{0x70B3D5'000000, 24}, {0x0050C2'124000, 36}, {0x70B3D5'A00000, 28}, {0x0050C2'123000, 36}});
+  const AddressPool pool = AddressPool::ofBlocks({prefixBlock(0x70B3D5'000000, 24), prefixBlock(0x0050C2'124000, 36),
+                                                       prefixBlock(0x70B3D5'A00000, 28), prefixBlock(0x0050C2'123000, 36)});
   EXPECT_EQ(pool.size(), (1u << 24) + 2 * (1u << 12));
   struct Case {
     std::uint64_t index;
@@ -50,6 +50,34 @@ TEST(AddressPool, BlocksOfEveryLengthWithoutCountingANestedOneTwice) {
     EXPECT_EQ(pool.indexOf(c.address), c.index) << c.index;
   }
   for (const MacAddress outside : {0x0050C2'122FFFull, 0x0050C2'125000ull, 0x70B3D6'000000ull, 0ull}) {
+    EXPECT_EQ(pool.indexOf(outside), std::nullopt) << outside;
+  }
+}
+
+TEST(AddressPool, BlocksBesidePrefixesEachAddressOnce) {
+  // A 36-bit block, a range inside the prefix (counted once) and one that runs past its end.
+  const AddressPool pool = AddressPool::ofPrefixes(
+      {0x001122},
+      {{0x70B3D5123000, 0x70B3D5123FFF}, {0x001122000010, 0x00112200001F}, {0x001122FFFFF0, 0x001123000007}});
+  EXPECT_EQ(pool.size(), (1u << 24) + 8 + 4096);
+  struct Case {
+    std::uint64_t index;
+    MacAddress address;
+  };
+  const Case cases[] = {
+      {0, 0x001122'000000},
+      {(1u << 24) - 1, 0x001122'FFFFFF},
+      {1u << 24, 0x001123'000000},
+      {(1u << 24) + 7, 0x001123'000007},
+      {(1u << 24) + 8, 0x70B3D5'123000},
+      {(1u << 24) + 8 + 4095, 0x70B3D5'123FFF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pool.addressAt(c.index), c.address) << c.index;
+    EXPECT_EQ(pool.indexOf(c.address), c.index) << c.index;
+  }
+  for (const MacAddress outside :
+       {0x001121'FFFFFFull, 0x001123'000008ull, 0x70B3D5'124000ull, 0xFFFFFF'FFFFFFull}) {
     EXPECT_EQ(pool.indexOf(outside), std::nullopt) << outside;
   }
 }

@@ -39,6 +39,13 @@ grep -q "^macbatch-cli: error: --count: '-1' is not a count" "$work/err" || fail
 expect_exit 2 --oui ZZ:00:11
 grep -q "^macbatch-cli: error: --oui: 'ZZ:00:11' is not a prefix" "$work/err" || fail "--oui: $(cat "$work/err")"
 expect_exit 2 --no-such-option
+# --block draws from a block beside the prefixes, each address once; a multicast block is refused.
+expect_exit 0 -n 6 --block 02:00:00:00:00:10..02:00:00:00:00:13 --block 70:B3:D5:12:30:00/47
+[[ $(sort -u "$work/out" | tr '\n' ' ') == "02:00:00:00:00:10 02:00:00:00:00:11 02:00:00:00:00:12 02:00:00:00:00:13 70:B3:D5:12:30:00 70:B3:D5:12:30:01 " ]] ||
+  fail "--block drew $(tr '\n' ' ' <"$work/out")"
+expect_exit 2 --block 01:00:5E:00:00:00/24
+grep -q "^macbatch-cli: error: --block: '01:00:5E:00:00:00/24' holds multicast addresses" "$work/err" ||
+  fail "--block multicast: $(cat "$work/err")"
 [[ ! -s $work/out ]] || fail "a usage error printed to standard output"
 
 # --help and --version on standard output.

@@ -37,10 +37,13 @@ Outcome runWith(const std::vector<std::string>& arguments, ByteSink* sink = null
   StringSink captured;
   TextInput in(std::move(input));
   Outcome outcome{};
-  outcome.exitCode = run(
-      std::get<CliOptions>(parsed),
-      RunStreams{sink ? *sink : captured, source ? *source : in,
-                 [&outcome](const std::string& message) { outcome.errors.push_back(message); }, interactive});
+  outcome.exitCode =
+      run(std::get<CliOptions>(parsed),
+          RunStreams{sink ? *sink : captured,
+                     source ? *source : in,
+                     [&outcome](const std::string& message) { outcome.errors.push_back(message); },
+                     interactive,
+                     {}});
   outcome.output = captured.text();
   return outcome;
 }

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Times `macbatch-cli ledger` against the floors of what people build by hand,
+# side by side, in one run:
+#   - one request of 10^6 sequential addresses, against the same count of
+#     `macbatch-cli -n 1000000 --allow-duplicates` plus one durable commit;
+#   - single-address allocations per second, one process at a time and 8 at
+#     once, against a bare loop that does the least an audited allocation must
+#     (advance a counter, insert one row, commit with the same durability) with
+#     the store's own client, in SQLite and PostgreSQL; and PostgreSQL's
+#     `SELECT nextval()` for scale.
+# Each allocation, ours or the floor's, is a process of its own, as a station
+# that runs one per device would do it. PostgreSQL is a throw-away server
+# (tests/ledger/with_postgres.sh).
+#
+# Usage: ledger_bench.sh PATH/TO/macbatch-cli   (a Release build: cmake --preset bench)
+set -euo pipefail
+
+cli=$(realpath "${1:?usage: ledger_bench.sh PATH/TO/macbatch-cli}")
+here=$(cd "$(dirname "$0")" && pwd)
+if [[ -z ${MACBATCH_TEST_POSTGRES_HOST:-} ]]; then
+  exec bash "$here/../tests/ledger/with_postgres.sh" bash "$0" "$cli"
+fi
+singles=${LEDGER_BENCH_SINGLES:-200}  # per process
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pg_host=$MACBATCH_TEST_POSTGRES_HOST
+pg_bin=$MACBATCH_TEST_POSTGRES_BIN
+
+now() { date +%s.%N; }
+seconds_of() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+rate_of() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
+ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# parallel_rate PROCESSES COMMAND...: operations per second when PROCESSES run
+# COMMAND $singles times each, all at once.
+parallel_rate() {
+  local processes=$1 start end
+  shift
+  start=$(now)
+  for _ in $(seq "$processes"); do
+    (for _ in $(seq "$singles"); do "$@" >/dev/null; done) &
+  done
+  wait
+  end=$(now)
+  rate_of $((processes * singles)) "$(seconds_of "$start" "$end")"
+}
+
+pg_uri() { echo "postgresql:///$1?host=$pg_host&user=ledger"; }
+new_pg() { "$pg_bin/createdb" -h "$pg_host" -U ledger "$1"; pg_uri "$1"; }
+psql_run() { psql -q -X -h "$pg_host" -U ledger -d "$1" -c "$2"; }
+
+# The hand-made floors: a counter and a table of allocations, in each store.
+floor_schema="CREATE TABLE counter (value BIGINT NOT NULL); INSERT INTO counter VALUES (0);
+CREATE TABLE allocations (address BIGINT NOT NULL, time TEXT NOT NULL, user_name TEXT NOT NULL, host TEXT NOT NULL);"
+floor_step="UPDATE counter SET value = value + 1;
+INSERT INTO allocations SELECT value, '2026-01-01T00:00:00Z', 'bench', 'station' FROM counter;"
+make_sqlite_floor() {
+  sqlite3 "$1" "PRAGMA journal_mode = WAL;" >/dev/null
+  sqlite3 "$1" "$floor_schema"
+}
+sqlite_floor_step() {
+  sqlite3 "$1" ".timeout 60000" "PRAGMA synchronous = FULL;" "BEGIN IMMEDIATE; $floor_step COMMIT;"
+}
+# The counter's row lock orders the stations; synchronous_commit is on, as for the ledger.
+pg_floor_step() {
+  psql_run "$1" "WITH next AS (UPDATE counter SET value = value + 1 RETURNING value)
+INSERT INTO allocations SELECT value, '2026-01-01T00:00:00Z', 'bench', 'station' FROM next;"
+}
+pg_nextval() { psql_run "$1" "SELECT nextval('numbers')"; }
+
+echo "ledger_bench: macbatch-cli $("$cli" --version | cut -d' ' -f2), $singles single allocations per process"
+echo
+
+# One request of 10^6 sequential addresses.
+"$cli" ledger init "$work/million.db" --block 02:4D:42:00:00:00/24
+start=$(now); "$cli" ledger allocate "$work/million.db" -n 1000000 >/dev/null; end=$(now)
+ours_sqlite=$(seconds_of "$start" "$end")
+pg_million=$(new_pg million)
+"$cli" ledger init "$pg_million" --block 02:4D:42:00:00:00/24
+start=$(now); "$cli" ledger allocate "$pg_million" -n 1000000 >/dev/null; end=$(now)
+ours_pg=$(seconds_of "$start" "$end")
+make_sqlite_floor "$work/commit.db"
+start=$(now)
+"$cli" -n 1000000 --allow-duplicates --local >/dev/null
+sqlite_floor_step "$work/commit.db" >/dev/null
+end=$(now)
+floor_sqlite=$(seconds_of "$start" "$end")
+"$pg_bin/createdb" -h "$pg_host" -U ledger commitfloor
+psql_run commitfloor "$floor_schema"
+start=$(now)
+"$cli" -n 1000000 --allow-duplicates --local >/dev/null
+pg_floor_step commitfloor >/dev/null
+end=$(now)
+floor_pg=$(seconds_of "$start" "$end")
+
+printf '%-44s %12s %12s %8s   %s\n' "10^6 sequential, one request" "ours (s)" "floor (s)" "ratio" "target"
+printf '%-44s %12s %12s %8s   %s\n' "  SQLite" "$ours_sqlite" "$floor_sqlite" "$(ratio_of "$ours_sqlite" "$floor_sqlite")" "<= 1.5"
+printf '%-44s %12s %12s %8s   %s\n' "  PostgreSQL" "$ours_pg" "$floor_pg" "$(ratio_of "$ours_pg" "$floor_pg")" "<= 1.5"
+echo
+
+printf '%-44s %12s %12s %8s   %s\n' "single allocations per second" "ours" "bare loop" "ratio" "target"
+for processes in 1 8; do
+  "$cli" ledger init "$work/single$processes.db" --block 02:4D:43:00:00:00/24
+  make_sqlite_floor "$work/floor$processes.db"
+  ours=$(parallel_rate "$processes" "$cli" ledger allocate "$work/single$processes.db")
+  floor=$(parallel_rate "$processes" sqlite_floor_step "$work/floor$processes.db")
+  printf '%-44s %12s %12s %8s   %s\n' "  SQLite, $processes process(es)" "$ours" "$floor" "$(ratio_of "$ours" "$floor")" ">= 0.7"
+  uri=$(new_pg "single$processes")
+  "$cli" ledger init "$uri" --block 02:4D:43:00:00:00/24
+  "$pg_bin/createdb" -h "$pg_host" -U ledger "floor$processes"
+  psql_run "floor$processes" "$floor_schema"
+  ours=$(parallel_rate "$processes" "$cli" ledger allocate "$uri")
+  floor=$(parallel_rate "$processes" pg_floor_step "floor$processes")
+  printf '%-44s %12s %12s %8s   %s\n' "  PostgreSQL, $processes process(es)" "$ours" "$floor" "$(ratio_of "$ours" "$floor")" ">= 0.7"
+  "$pg_bin/createdb" -h "$pg_host" -U ledger "sequence$processes"
+  psql_run "sequence$processes" "CREATE SEQUENCE numbers"
+  nextval=$(parallel_rate "$processes" pg_nextval "sequence$processes")
+  printf '%-44s %12s\n' "  PostgreSQL nextval(), $processes process(es)" "$nextval"
+done

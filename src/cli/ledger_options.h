@@ -1,0 +1,46 @@
+#pragma once
+// The `ledger` subcommands: their declaration (CLI11) and the plain options they give.
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/print_options.h"
+
+namespace macbatch {
+
+struct LedgerDeclared {
+  CLI::App* ledger = nullptr;
+  CLI::App* init = nullptr;
+  CLI::App* allocate = nullptr;
+  CLI::App* release = nullptr;
+  CLI::App* import = nullptr;
+  CLI::App* status = nullptr;
+  CLI::App* find = nullptr;
+  CLI::App* exportUnits = nullptr;
+  CLI::App* log = nullptr;
+  LedgerOptions values;
+  std::vector<std::string> blocks;
+  std::string order = "sequential";
+  CLI::Option* count = nullptr;
+  CLI::Option* tagsFile = nullptr;
+  CLI::Option* tag = nullptr;
+  CLI::Option* warnBelow = nullptr;
+  CLI::Option* batch = nullptr;
+  std::uint64_t countValue = 1, warnBelowValue = 0;
+  std::int64_t batchValue = 0;
+  std::string tagsFileValue, tagValue;
+  PrintDeclared print;
+};
+
+// A block: ADDRESS/LEN or FIRST..LAST, as the ledger's and the batch's --block take it.
+CLI::Validator blockCheck();
+
+void declareLedgerCommands(CLI::App& app, LedgerDeclared& d);
+// Whether the command line named a ledger subcommand; then `options` holds it.
+bool readLedgerOptions(const LedgerDeclared& d, CliOptions& options);
+
+}  // namespace macbatch

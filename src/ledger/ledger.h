@@ -1,0 +1,109 @@
+#pragma once
+// A ledger of the addresses handed out from a user's own blocks: each unit once, recorded with
+// who took it, when and for what. The ledger keeps, per block, a cursor into the block's order of
+// units, and the batches taken from it, never a row per address.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/mac_block.h"
+#include "ledger/store.h"
+
+namespace macbatch::ledger {
+
+enum class Order { sequential, random };
+
+struct LedgerSetup {
+  std::vector<MacBlock> blocks;
+  Order order = Order::sequential;
+  std::uint64_t step = 1;            // addresses per unit; each unit's base is a multiple of it
+  std::array<std::uint64_t, 4> key;  // of the random order
+};
+
+// Who asks, recorded with every change and in the audit log.
+struct Actor {
+  std::string time;  // ISO 8601, UTC
+  std::string user;
+  std::string host;
+  std::string version;
+  std::string commandLine;  // passwords already masked
+};
+
+struct AllocationRequest {
+  std::uint64_t units = 1;
+  std::vector<std::string> unitTags;  // one unit each, when not empty; `units` is then ignored
+  std::optional<std::string> batchTag;
+  bool again = false;  // a tag already recorded may be given once more
+};
+
+struct Allocation {
+  std::int64_t batch = 0;
+  std::uint64_t step = 1;
+  std::vector<MacAddress> bases;  // in the order taken
+  std::vector<std::string> tags;  // beside bases when the request tagged units
+  std::uint64_t freeUnits = 0;    // left after this allocation
+};
+
+enum class UnitState { allocated, imported, released };
+const char* stateName(UnitState state);
+
+struct UnitRecord {
+  MacAddress base = 0;
+  std::uint64_t step = 1;
+  std::string tag;
+  std::int64_t batch = 0;
+  UnitState state = UnitState::allocated;
+  std::string time, user, host;  // of the batch that took it
+};
+
+struct BlockStatus {
+  MacBlock block;
+  std::uint64_t size = 0;  // addresses, as all the others
+  std::uint64_t allocated = 0, imported = 0, released = 0, free = 0;
+  std::optional<std::string> runsOutOn;  // at the rate of the last 30 days; none when idle
+};
+
+struct LogEntry {
+  std::string time, user, host, version, commandLine;
+};
+
+class Ledger {
+ public:
+  // Makes a new ledger in storage that holds none.
+  static Ledger create(Store& store, const LedgerSetup& setup, const Actor& actor);
+  // Opens an existing ledger; a newer schema, or storage that is not a ledger, is refused.
+  static Ledger open(Store& store);
+
+  const LedgerSetup& setup() const { return setup_; }
+
+  // All or nothing: either every unit is recorded and returned, or nothing is and this throws.
+  Allocation allocate(const AllocationRequest& request, const Actor& actor);
+  // Marks the units that hold these addresses returned; each must have been allocated.
+  void releaseAddresses(const std::vector<MacAddress>& addresses, const Actor& actor);
+  void releaseTag(const std::string& tag, const Actor& actor);
+  void releaseBatch(std::int64_t batch, const Actor& actor);
+  // Records addresses already in use, so they are never allocated.
+  void importAddresses(const std::vector<MacAddress>& addresses, const Actor& actor);
+
+  std::vector<BlockStatus> status(const std::string& today);
+  // The units holding the address, or carrying the tag (as a unit's or a batch's).
+  std::vector<UnitRecord> findAddress(MacAddress address);
+  std::vector<UnitRecord> findTag(const std::string& tag);
+  // Every unit handed out, then every imported address; streamed, for ledgers of millions.
+  void forEachUnit(const std::function<void(const UnitRecord&)>& visit);
+  std::vector<LogEntry> log();
+
+ private:
+  Ledger(Store& store, LedgerSetup setup) : store_(&store), setup_(std::move(setup)) {}
+
+  Store* store_;
+  LedgerSetup setup_;
+};
+
+inline constexpr int ledgerSchemaVersion = 1;
+
+}  // namespace macbatch::ledger

@@ -1,0 +1,179 @@
+#include "ledger/sqlite/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <utility>
+
+namespace macbatch::ledger {
+namespace {
+
+// Long enough for every other process's allocation ahead of this one to commit.
+constexpr int busyTimeoutMilliseconds = 120'000;
+
+class Statement {
+ public:
+  explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+class SqliteStore final : public Store, private SqlSession {
+ public:
+  SqliteStore(std::string path, OpenIntent intent) : path_(std::move(path)) {
+    const int flags = SQLITE_OPEN_READWRITE | (intent == OpenIntent::createNew ? SQLITE_OPEN_CREATE : 0);
+    const int opened = sqlite3_open_v2(path_.c_str(), &database_, flags, nullptr);
+    if (opened != SQLITE_OK) {
+      const std::string reason = database_ ? sqlite3_errmsg(database_) : sqlite3_errstr(opened);
+      sqlite3_close(database_);
+      throw LedgerError("cannot open the ledger " + path_ + ": " + reason);
+    }
+    sqlite3_extended_result_codes(database_, 1);
+    sqlite3_busy_timeout(database_, busyTimeoutMilliseconds);
+    try {
+      // Reading the version first: a file that is not a database fails here, before anything
+      // could write to it.
+      version_ = readVersion();
+      execute("PRAGMA synchronous = FULL");
+    } catch (...) {
+      statements_.clear();
+      sqlite3_close(database_);
+      throw;
+    }
+  }
+  ~SqliteStore() override {
+    statements_.clear();
+    sqlite3_close(database_);
+  }
+
+  std::string name() const override { return path_; }
+  int schemaVersion() override { return version_; }
+
+  void setSchemaVersion(SqlSession&, int version) override {
+    execute("PRAGMA user_version = " + std::to_string(version));
+  }
+
+  void write(const std::function<void(SqlSession&)>& work) override {
+    if (sqlite3_db_readonly(database_, "main") == 1)
+      fail("the file is read-only, so nothing can be recorded");
+    if (version_ == 0) execute("PRAGMA journal_mode = WAL");
+    transact("BEGIN IMMEDIATE", work);
+  }
+  void read(const std::function<void(SqlSession&)>& work) override { transact("BEGIN", work); }
+
+  bool intact() override {
+    const std::vector<SqlRow> rows = run("PRAGMA integrity_check");
+    return rows.size() == 1 && textOf(rows[0][0]) == "ok";
+  }
+
+ private:
+  int readVersion() {
+    const std::vector<SqlRow> version = run("PRAGMA user_version");
+    const std::int64_t number = version.empty() ? 0 : integerOf(version[0][0]);
+    if (number != 0) return static_cast<int>(number);
+    const std::vector<SqlRow> tables = run("SELECT count(*) FROM sqlite_master");
+    return integerOf(tables.at(0).at(0)) == 0 ? 0 : notALedger;
+  }
+
+  void transact(const char* begin, const std::function<void(SqlSession&)>& work) {
+    execute(begin);
+    try {
+      work(*this);
+      execute("COMMIT");
+    } catch (...) {
+      sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  void execute(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(database_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string reason = message ? message : sqlite3_errmsg(database_);
+      sqlite3_free(message);
+      fail(reason);
+    }
+  }
+
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw LedgerError("the ledger " + path_ + ": " + reason);
+  }
+
+  sqlite3_stmt* prepared(std::string_view sql) {
+    const std::string key(sql);
+    if (const auto found = statements_.find(key); found != statements_.end()) return found->second->get();
+    // Statements are written with $N; SQLite's numbered form of the same is ?N.
+    std::string text = key;
+    for (char& c : text) {
+      if (c == '$') c = '?';
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(database_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
+      fail(sqlite3_errmsg(database_));
+    }
+    return statements_.emplace(key, std::make_unique<Statement>(statement)).first->second->get();
+  }
+
+  std::vector<SqlRow> run(std::string_view sql, std::span<const SqlValue> parameters = {}) override {
+    sqlite3_stmt* statement = prepared(sql);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      const int index = static_cast<int>(i + 1);
+      if (const std::int64_t* number = std::get_if<std::int64_t>(&parameters[i])) {
+        sqlite3_bind_int64(statement, index, *number);
+      } else if (const std::string* text = std::get_if<std::string>(&parameters[i])) {
+        sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(statement, index);
+      }
+    }
+    std::vector<SqlRow> rows;
+    for (;;) {
+      const int stepped = sqlite3_step(statement);
+      if (stepped == SQLITE_DONE) break;
+      if (stepped != SQLITE_ROW) {
+        const std::string reason = sqlite3_errmsg(database_);
+        sqlite3_reset(statement);
+        fail(reason);
+      }
+      SqlRow row;
+      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        switch (sqlite3_column_type(statement, column)) {
+          case SQLITE_INTEGER:
+            row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+            break;
+          case SQLITE_NULL:
+            row.emplace_back(nullptr);
+            break;
+          default:
+            row.emplace_back(
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_reset(statement);
+    return rows;
+  }
+
+  std::string path_;
+  sqlite3* database_ = nullptr;
+  int version_ = 0;
+  std::map<std::string, std::unique_ptr<Statement>> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path, OpenIntent intent) {
+  return std::make_unique<SqliteStore>(path, intent);
+}
+
+}  // namespace macbatch::ledger

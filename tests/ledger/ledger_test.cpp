@@ -1,0 +1,304 @@
+#include "ledger/ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ledger/open_store.h"
+#include "support/temp_folder.h"
+
+namespace macbatch::ledger {
+namespace {
+
+using testing::TempFolder;
+
+MacBlock block(const char* text) { return std::get<MacBlock>(parseMacBlock(text)); }
+
+Actor actorAt(const std::string& time, const std::string& command = "macbatch-cli ledger test") {
+  return {time, "tester", "bench-7", "1.1.0", command};
+}
+const Actor someone = actorAt("2026-12-01T10:00:00Z");
+
+// Each test gets a place of its own in one kind of store, and may open it again as a later process would.
+class StorePlace {
+ public:
+  virtual ~StorePlace() = default;
+  virtual std::unique_ptr<Store> open(OpenIntent intent) = 0;
+};
+
+class SqlitePlace final : public StorePlace {
+ public:
+  std::unique_ptr<Store> open(OpenIntent intent) override {
+    return openSqliteStore(folder_.text("ledger.db"), intent);
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+// The server the test script started; each test in a schema of its own.
+class PostgresPlace final : public StorePlace {
+ public:
+  PostgresPlace() {
+    const char* server = std::getenv("MACBATCH_TEST_POSTGRES");
+    if (server == nullptr) throw LedgerError("MACBATCH_TEST_POSTGRES names no server");
+    const std::string schema = "test_" + std::to_string(std::random_device{}());
+    openPostgresForTest(server)->write([&](SqlSession& session) { session.run("CREATE SCHEMA " + schema); });
+    uri_ = std::string(server) + (std::string(server).find('?') == std::string::npos ? "?" : "&") +
+           "options=-csearch_path%3D" + schema;
+  }
+  std::unique_ptr<Store> open(OpenIntent intent) override { return openStore(uri_, intent); }
+
+ private:
+  static std::unique_ptr<Store> openPostgresForTest(const std::string& uri) {
+    return openStore(uri, OpenIntent::useExisting);
+  }
+  std::string uri_;
+};
+
+enum class StoreKind { sqlite, postgres };
+
+class LedgerTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    store_.reset();
+    if (GetParam() == StoreKind::sqlite) {
+      place_ = std::make_unique<SqlitePlace>();
+    } else {
+      place_ = std::make_unique<PostgresPlace>();
+    }
+  }
+
+  Ledger create(const LedgerSetup& setup) {
+    store_ = place_->open(OpenIntent::createNew);
+    return Ledger::create(*store_, setup, someone);
+  }
+  // The ledger as the next process sees it.
+  Ledger reopen() {
+    store_ = place_->open(OpenIntent::useExisting);
+    return Ledger::open(*store_);
+  }
+
+  static LedgerSetup setupOf(std::vector<MacBlock> blocks, Order order = Order::sequential,
+                             std::uint64_t step = 1) {
+    return {std::move(blocks), order, step, {1, 2, 3, 4}};
+  }
+
+  static std::vector<MacAddress> take(Ledger& ledger, std::uint64_t units) {
+    AllocationRequest request;
+    request.units = units;
+    return ledger.allocate(request, someone).bases;
+  }
+
+  std::unique_ptr<StorePlace> place_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_P(LedgerTest, SequentialTakesTheLowestUnitsAlignedToTheStepAcrossBlocks) {
+  struct Case {
+    std::uint64_t step;
+    std::vector<MacAddress> expected;
+  };
+  // Ten addresses 02:..:03 to 02:..:0C, then four more in a second block.
+  const Case cases[] = {
+      {1, {0x020000000003, 0x020000000004, 0x020000000005}},
+      {4, {0x020000000004, 0x020000000008, 0x020000000100}},
+      {3, {0x020000000004, 0x020000000007, 0x02000000000A}},  // multiples of three
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Ledger ledger =
+        create(setupOf({block("02:00:00:00:00:03..02:00:00:00:00:0C"), block("02:00:00:00:01:00/46")},
+                       Order::sequential, c.step));
+    EXPECT_EQ(take(ledger, 3), c.expected) << "step " << c.step;
+  }
+}
+
+TEST_P(LedgerTest, NeverTwiceAcrossProcessesUntilTheBlocksRunOut) {
+  for (const Order order : {Order::sequential, Order::random}) {
+    SetUp();
+    create(setupOf({block("02:00:00:00:00:00/42"), block("06:00:00:00:00:00/44")}, order, 4));
+    std::set<MacAddress> seen;
+    std::uint64_t taken = 0;
+    for (const std::uint64_t units : {1, 5, 3, 7, 1, 3}) {
+      Ledger ledger = reopen();
+      for (const MacAddress base : take(ledger, units)) {
+        EXPECT_EQ(base % 4, 0u);
+        EXPECT_TRUE(block("02:00:00:00:00:00/42").contains(base) ||
+                    block("06:00:00:00:00:00/44").contains(base));
+        EXPECT_TRUE(seen.insert(base).second) << formatMacAddress(base, MacFormat::colon);
+        ++taken;
+      }
+    }
+    // 16 + 4 units; 20 taken. One more is refused, and a refused request takes nothing.
+    EXPECT_EQ(taken, 20u);
+    Ledger ledger = reopen();
+    EXPECT_THROW(take(ledger, 1), LedgerError);
+    EXPECT_EQ(ledger.status("2026-12-01").at(0).free, 0u);
+    EXPECT_EQ(ledger.log().size(), 7u);  // the creation and six allocations; refusals change nothing
+  }
+}
+
+TEST_P(LedgerTest, ARequestLargerThanWhatIsFreeTakesNothing) {
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:00/44")}));
+  take(ledger, 10);
+  EXPECT_THROW(take(ledger, 7), LedgerError);
+  EXPECT_EQ(take(ledger, 6).front(), 0x02000000000Au);
+}
+
+TEST_P(LedgerTest, RandomOrderIsKeptAcrossProcessesAndDiffersFromSequential) {
+  create(setupOf({block("02:00:00:00:00:00/40")}, Order::random));
+  std::vector<MacAddress> bases;
+  for (int i = 0; i < 4; ++i) {
+    Ledger ledger = reopen();
+    for (const MacAddress base : take(ledger, 64)) bases.push_back(base);
+  }
+  const std::set<MacAddress> distinct(bases.begin(), bases.end());
+  EXPECT_EQ(distinct.size(), 256u);
+  EXPECT_FALSE(std::is_sorted(bases.begin(), bases.end()));
+}
+
+TEST_P(LedgerTest, UnitTagsAreFoundAndATagIsGivenOnceUnlessAskedAgain) {
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:00/40")}, Order::sequential, 2));
+  AllocationRequest tagged;
+  tagged.unitTags = {"SN-1", "SN-2"};
+  const Allocation first = ledger.allocate(tagged, actorAt("2026-12-02T08:00:00Z"));
+  EXPECT_EQ(first.bases, (std::vector<MacAddress>{0x020000000000, 0x020000000002}));
+  EXPECT_EQ(first.tags, tagged.unitTags);
+
+  AllocationRequest repeated;
+  repeated.unitTags = {"SN-3", "SN-2"};
+  EXPECT_THROW(ledger.allocate(repeated, someone), LedgerError);
+  repeated.unitTags = {"SN-3", "SN-3"};
+  EXPECT_THROW(ledger.allocate(repeated, someone), LedgerError);
+  repeated.unitTags = {"SN-2"};
+  repeated.again = true;
+  EXPECT_EQ(ledger.allocate(repeated, someone).bases.front(), 0x020000000004u);
+
+  const std::vector<UnitRecord> found = ledger.findTag("SN-2");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].base, 0x020000000002u);
+  EXPECT_EQ(found[0].time, "2026-12-02T08:00:00Z");
+  EXPECT_EQ(found[1].base, 0x020000000004u);
+
+  // An address inside a unit finds the unit; the batch tag labels every unit of its batch.
+  AllocationRequest labelled;
+  labelled.units = 2;
+  labelled.batchTag = "rack-9";
+  ledger.allocate(labelled, someone);
+  const std::vector<UnitRecord> inside = ledger.findAddress(0x020000000003);
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_EQ(inside[0].tag, "SN-2");
+  EXPECT_EQ(inside[0].user, "tester");
+  EXPECT_EQ(inside[0].host, "bench-7");
+  EXPECT_EQ(ledger.findTag("rack-9").size(), 2u);
+  EXPECT_TRUE(ledger.findAddress(0x020000000080).empty());
+}
+
+TEST_P(LedgerTest, TagsAreStoredAsGivenWhateverTheyHold) {
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:00/40")}));
+  AllocationRequest request;
+  request.unitTags = {"x'); DROP TABLE ledger_runs; --", "名前 \"quoted\"", "$1"};
+  ledger.allocate(request, someone);
+  for (const std::string& tag : request.unitTags) EXPECT_EQ(ledger.findTag(tag).size(), 1u) << tag;
+}
+
+TEST_P(LedgerTest, ReleasedUnitsAreMarkedAndNeverReissued) {
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:00/44")}));
+  AllocationRequest tagged;
+  tagged.unitTags = {"vm-a", "vm-b"};
+  const std::int64_t tagBatch = ledger.allocate(tagged, someone).batch;
+  AllocationRequest plain;
+  plain.units = 3;
+  const std::int64_t plainBatch = ledger.allocate(plain, someone).batch;
+
+  ledger.releaseAddresses({0x020000000000}, someone);
+  ledger.releaseTag("vm-b", someone);
+  ledger.releaseBatch(plainBatch, someone);
+  EXPECT_THROW(ledger.releaseAddresses({0x020000000002, 0x02000000000F}, someone), LedgerError);
+  EXPECT_THROW(ledger.releaseTag("vm-z", someone), LedgerError);
+  EXPECT_THROW(ledger.releaseBatch(99, someone), LedgerError);
+
+  std::vector<std::string> states;
+  ledger.forEachUnit([&](const UnitRecord& unit) { states.push_back(stateName(unit.state)); });
+  EXPECT_EQ(states, std::vector<std::string>(5, "released"));
+  EXPECT_EQ(ledger.findAddress(0x020000000001).at(0).batch, tagBatch);
+  EXPECT_EQ(take(ledger, 1).front(), 0x020000000005u);
+  const BlockStatus status = ledger.status("2026-12-01").at(0);
+  EXPECT_EQ(status.released, 5u);
+  EXPECT_EQ(status.allocated, 6u);
+}
+
+TEST_P(LedgerTest, ImportedAddressesAreNeverAllocated) {
+  for (const Order order : {Order::sequential, Order::random}) {
+    SetUp();
+    Ledger ledger = create(setupOf({block("02:00:00:00:00:00/44")}, order, 2));
+    ledger.importAddresses({0x020000000001, 0x020000000006, 0x020000000007, 0x030000000000}, someone);
+    EXPECT_EQ(ledger.status("2026-12-01").at(0).free, 12u);  // two of the eight units hold imported addresses
+    const std::vector<MacAddress> bases = take(ledger, 6);
+    for (const MacAddress base : bases) EXPECT_TRUE(base != 0x020000000000 && base != 0x020000000006);
+    EXPECT_THROW(take(ledger, 1), LedgerError);
+    EXPECT_EQ(ledger.findAddress(0x020000000006).at(0).state, UnitState::imported);
+    const BlockStatus status = ledger.status("2026-12-01").at(0);
+    EXPECT_EQ(status.imported, 3u);
+    EXPECT_EQ(status.free, 0u);
+  }
+}
+
+TEST_P(LedgerTest, StatusCountsAndForeseesTheDayTheBlockRunsOut) {
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:00/38"), block("06:00:00:00:00:00/40")}));
+  AllocationRequest request;
+  request.units = 100;
+  ledger.allocate(request, actorAt("2026-10-01T00:00:00Z"));  // before the last 30 days
+  request.units = 30;
+  ledger.allocate(request, actorAt("2026-11-20T00:00:00Z"));
+  const std::vector<BlockStatus> status = ledger.status("2026-12-01");
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status[0].size, 1024u);
+  EXPECT_EQ(status[0].allocated, 130u);
+  EXPECT_EQ(status[0].free, 894u);
+  EXPECT_EQ(status[0].runsOutOn, "2029-05-13");  // 894 days at one a day
+  EXPECT_EQ(status[1].free, 256u);
+  EXPECT_FALSE(status[1].runsOutOn.has_value());
+}
+
+TEST_P(LedgerTest, TheLogKeepsEveryChangeInOrder) {
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:00/40")}));
+  take(ledger, 1);
+  ledger.importAddresses({0x020000000010}, actorAt("2026-12-03T00:00:00Z", "import inventory.txt"));
+  ledger.releaseAddresses({0x020000000000}, actorAt("2026-12-04T00:00:00Z", "release 02:00:00:00:00:00"));
+  const std::vector<LogEntry> log = reopen().log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2].commandLine, "import inventory.txt");
+  EXPECT_EQ(log[3].time, "2026-12-04T00:00:00Z");
+  EXPECT_EQ(log[3].version, "1.1.0");
+}
+
+TEST_P(LedgerTest, ASetupThatCannotWorkIsRefused) {
+  EXPECT_THROW(create(setupOf({block("02:00:00:00:00:00/40"), block("02:00:00:00:00:80/44")})), LedgerError);
+  SetUp();
+  EXPECT_THROW(create(setupOf({block("02:00:00:00:00:01..02:00:00:00:00:06")}, Order::sequential, 4)),
+               LedgerError);
+  SetUp();
+  create(setupOf({block("02:00:00:00:00:00/40")}));
+  EXPECT_THROW(create(setupOf({block("06:00:00:00:00:00/40")})), LedgerError);
+  EXPECT_EQ(reopen().setup().blocks.front(), block("02:00:00:00:00:00/40"));
+}
+
+std::vector<StoreKind> storesToTest() {
+  if (std::getenv("MACBATCH_TEST_POSTGRES") != nullptr) return {StoreKind::postgres};
+  return {StoreKind::sqlite};
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, LedgerTest, ::testing::ValuesIn(storesToTest()), [](const auto& info) {
+  return info.param == StoreKind::sqlite ? "SQLite" : "PostgreSQL";
+});
+
+}  // namespace
+}  // namespace macbatch::ledger
