@@ -26,3 +26,9 @@ python3 tests/packages/package_test.py build/packages build/windows
 # Little memory, with the package's build: AddressSanitizer cannot run under a limit of virtual memory.
 echo "== memory =="
 bash tests/cli/cli_memory_test.sh build/package/src/cli/macbatch-cli
+
+# The ledger used by many processes at once, killed at random moments and on a
+# full disk, once per store, with the package's build.
+echo "== ledger processes =="
+bash tests/ledger/ledger_process_test.sh build/package/src/cli/macbatch-cli
+bash tests/ledger/with_postgres.sh bash tests/ledger/ledger_process_test.sh build/package/src/cli/macbatch-cli

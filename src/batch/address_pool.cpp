@@ -23,7 +23,8 @@ MacBlock prefixBlock(MacAddress base, int prefixBits) {
   return {first, first | tail};
 }
 
-AddressPool::AddressPool(std::vector<MacBlock> ranges, bool local) : ranges_(std::move(ranges)), local_(local) {
+AddressPool::AddressPool(std::vector<MacBlock> ranges, bool local)
+    : ranges_(std::move(ranges)), local_(local) {
   if (local_) {
     size_ = localPoolSize;
     return;
@@ -85,8 +86,9 @@ std::optional<std::uint64_t> AddressPool::indexOf(MacAddress address) const {
     if (!isLocallyAdministered(address) || isMulticast(address)) return std::nullopt;
     return ((address >> (localTailBits + 2)) << localTailBits) | (address & localTailMask);
   }
-  const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), address,
-                                      [](MacAddress value, const MacBlock& range) { return value < range.first; });
+  const auto after =
+      std::upper_bound(ranges_.begin(), ranges_.end(), address,
+                       [](MacAddress value, const MacBlock& range) { return value < range.first; });
   if (after == ranges_.begin() || !(after - 1)->contains(address)) return std::nullopt;
   const auto range = static_cast<std::size_t>(after - ranges_.begin() - 1);
   return rangeStarts_[range] + (address - ranges_[range].first);

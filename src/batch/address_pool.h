@@ -35,7 +35,7 @@ class AddressPool {
  private:
   AddressPool(std::vector<MacBlock> ranges, bool local);
 
-  std::vector<MacBlock> ranges_;           // by first address, apart
+  std::vector<MacBlock> ranges_;            // by first address, apart
   std::vector<std::uint64_t> rangeStarts_;  // the index of each range's first address
   std::uint64_t size_ = 0;
   // When every range holds 2^sameSizeBits addresses (the window's table, a

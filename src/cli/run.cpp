@@ -12,8 +12,8 @@
 #include "batch/lookup_command.h"
 #include "batch/seeded_random.h"
 #include "batch/unique_sampler.h"
-#include "cli/registry_commands.h"
 #include "cli/ledger_command.h"
+#include "cli/registry_commands.h"
 #include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
@@ -114,7 +114,8 @@ AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& r
   if (options.local) return AddressSource::locallyAdministered();
   if (!options.vendor && options.ouis.empty() && options.blocks.empty()) return AddressSource::windowTable();
   std::vector<MacBlock> blocks = options.blocks;
-  for (const std::uint32_t oui : options.ouis) blocks.push_back(prefixBlock(static_cast<MacAddress>(oui) << 24, 24));
+  for (const std::uint32_t oui : options.ouis)
+    blocks.push_back(prefixBlock(static_cast<MacAddress>(oui) << 24, 24));
   if (options.vendor) {
     const std::vector<Assignment> matches = registry.get().matching(*options.vendor);
     if (matches.empty()) {

@@ -30,8 +30,9 @@ TEST(AddressPool, PrefixBlocksInOrderOfPrefix) {
 
 // An MA-L block, an MA-M block inside it (adding nothing) and two IAB-sized blocks.
 TEST(AddressPool, BlocksOfEveryLengthWithoutCountingANestedOneTwice) {
-  const AddressPool pool = AddressPool::ofBlocks({prefixBlock(0x70B3D5'000000, 24), prefixBlock(0x0050C2'124000, 36),
-                                                       prefixBlock(0x70B3D5'A00000, 28), prefixBlock(0x0050C2'123000, 36)});
+  const AddressPool pool =
+      AddressPool::ofBlocks({prefixBlock(0x70B3D5'000000, 24), prefixBlock(0x0050C2'124000, 36),
+                             prefixBlock(0x70B3D5'A00000, 28), prefixBlock(0x0050C2'123000, 36)});
   EXPECT_EQ(pool.size(), (1u << 24) + 2 * (1u << 12));
   struct Case {
     std::uint64_t index;
