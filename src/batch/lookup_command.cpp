@@ -36,15 +36,15 @@ bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& reg
 }
 
 bool lookUpLines(std::istream& input, const Registry& registry, const LookupLayout& layout,
-                 BufferedWriter& out, std::vector<std::string>& errors) {
+                 BufferedWriter& out, std::vector<std::string>& errors, std::string_view inputName) {
   bool allRead = true;
   std::string line;
   for (std::size_t number = 1; !out.stopped() && std::getline(input, line); ++number) {
     const std::string_view text = trimmedLine(line);
     if (text.empty()) continue;
     if (!lookUpOne(text, registry, layout, out)) {
-      errors.push_back("standard input, line " + std::to_string(number) + ": " + quotedInput(text) +
-                       " is not an address");
+      errors.push_back(std::string(inputName) + ", line " + std::to_string(number) + ": " +
+                       quotedInput(text) + " is not an address");
       allRead = false;
     }
   }

@@ -25,9 +25,10 @@ bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& reg
                      const LookupLayout& layout, BufferedWriter& out, std::vector<std::string>& errors);
 
 // The same for the lines of `input`; blank lines are skipped, and a message
-// names the line.
+// names the line and where it was read from.
 bool lookUpLines(std::istream& input, const Registry& registry, const LookupLayout& layout,
-                 BufferedWriter& out, std::vector<std::string>& errors);
+                 BufferedWriter& out, std::vector<std::string>& errors,
+                 std::string_view inputName = "standard input");
 
 // PREFIX<TAB>ORGANISATION for every MA-L assignment whose organisation
 // contains `filter` (any case); how many there were.

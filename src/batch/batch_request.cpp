@@ -1,0 +1,87 @@
+#include "batch/batch_request.h"
+
+#include <algorithm>
+#include <new>
+
+namespace macbatch {
+namespace {
+
+std::string inQuotes(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
+
+}  // namespace
+
+std::optional<RequestProblem> countProblem(std::uint64_t count, std::uint64_t poolSize,
+                                           std::uint64_t excluded, bool distinct) {
+  const std::uint64_t available = poolSize - excluded;
+  if (count == 0 || count <= available) {
+    if (available > 0 || count == 0) return std::nullopt;
+    return RequestProblem{RequestField::count, "every address of the pool is excluded"};
+  }
+  if (!distinct) return std::nullopt;
+  std::string holds = std::to_string(available) + " distinct addresses";
+  if (excluded > 0)
+    holds += " (" + std::to_string(poolSize) + " less " + std::to_string(excluded) + " excluded)";
+  return RequestProblem{RequestField::count, "cannot make " + std::to_string(count) +
+                                                 " distinct addresses: the pool holds only " + holds};
+}
+
+std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
+                                                         const Registry& registry) {
+  if (request.local) return AddressSource::locallyAdministered();
+  if (!request.vendor && request.prefixes.empty()) return AddressSource::windowTable();
+  std::vector<std::uint32_t> prefixes = request.prefixes;
+  if (request.vendor) {
+    const std::vector<Assignment> matches = registry.maLMatching(*request.vendor);
+    if (matches.empty()) {
+      return RequestProblem{RequestField::vendor,
+                            "no MA-L assignment's organisation contains " + inQuotes(*request.vendor)};
+    }
+    for (const Assignment& match : matches) prefixes.push_back(static_cast<std::uint32_t>(match.base >> 24));
+  }
+  return AddressSource::registryPrefixes(std::move(prefixes), registry);
+}
+
+std::vector<std::uint64_t> poolIndicesOf(std::span<const MacAddress> addresses, const AddressPool& pool) {
+  std::vector<std::uint64_t> indices;
+  for (const MacAddress address : addresses) {
+    if (const std::optional<std::uint64_t> index = pool.indexOf(address)) indices.push_back(*index);
+  }
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
+}
+
+std::variant<BatchDraw, RequestProblem> BatchDraw::start(const AddressSource& source,
+                                                         std::vector<std::uint64_t> excluded,
+                                                         std::uint64_t count, bool distinct,
+                                                         RandomSource& random) {
+  if (auto problem = countProblem(count, source.pool().size(), excluded.size(), distinct)) return *problem;
+  try {
+    return BatchDraw(
+        source, UniqueSampler(source.pool().size(), std::move(excluded), count, distinct, random), count);
+  } catch (const std::bad_alloc&) {
+    return RequestProblem{RequestField::count,
+                          "not enough memory to keep " + std::to_string(count) + " addresses distinct"};
+  }
+}
+
+MacAddress BatchDraw::next() {
+  ++made_;
+  return source_->pool().addressAt(sampler_.next());
+}
+
+void BatchDraw::printNext(BatchPrinter& printer, std::uint64_t most) {
+  const std::uint64_t end = made_ + std::min(most, count_ - made_);
+  while (made_ < end && !printer.stopped()) print(printer, *source_, next());
+}
+
+void BatchDraw::print(BatchPrinter& printer, const AddressSource& source, MacAddress address) {
+  printer.add(address, printer.namesAddresses() ? source.organisation(address) : std::nullopt);
+}
+
+}  // namespace macbatch
