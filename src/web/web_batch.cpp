@@ -1,0 +1,113 @@
+#include "web/web_batch.h"
+
+#include <charconv>
+
+#include "batch/address_list.h"
+#include "batch/seeded_random.h"
+#include "core/registry.h"
+
+namespace macbatch {
+namespace {
+
+std::optional<std::uint64_t> parseWholeNumber(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string_view fieldOf(RequestField field) { return field == RequestField::vendor ? "vendor" : "count"; }
+
+}  // namespace
+
+std::variant<std::vector<std::uint32_t>, FieldProblem> parsePrefixList(std::string_view text) {
+  std::vector<std::uint32_t> prefixes;
+  constexpr std::string_view separators = " \t\r\n,;";
+  for (std::size_t at = text.find_first_not_of(separators); at != std::string_view::npos;
+       at = text.find_first_not_of(separators, at)) {
+    const std::size_t end = std::min(text.find_first_of(separators, at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    const std::optional<std::uint32_t> prefix = parseOui(word);
+    if (!prefix) return FieldProblem{"prefixes", quotedInput(word) + " is not a prefix (XX:XX:XX)"};
+    prefixes.push_back(*prefix);
+    at = end;
+  }
+  if (prefixes.empty()) return FieldProblem{"prefixes", "no prefix given"};
+  return prefixes;
+}
+
+std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
+    const WebRequest& request, std::unique_ptr<RandomSource> browserRandom) {
+  const std::string_view countText = trimmedLine(request.count);
+  const std::optional<std::uint64_t> count = parseWholeNumber(countText);
+  if (!count) return FieldProblem{"count", quotedInput(countText) + " is not a whole number"};
+  std::unique_ptr<WebBatch> batch(new WebBatch());
+  const std::string_view seedText = trimmedLine(request.seed);
+  if (seedText.empty()) {
+    batch->random_ = std::move(browserRandom);
+  } else if (const std::optional<std::uint64_t> seed = parseWholeNumber(seedText)) {
+    batch->random_ = std::make_unique<SeededRandom>(*seed);
+  } else {
+    return FieldProblem{"seed", quotedInput(seedText) + " is not a whole number"};
+  }
+
+  PoolRequest pool;
+  switch (request.pool) {
+    case PoolKind::table:
+      break;
+    case PoolKind::vendor:
+      pool.vendor = std::string(trimmedLine(request.vendor));
+      if (pool.vendor->empty()) return FieldProblem{"vendor", "no vendor given"};
+      break;
+    case PoolKind::prefixes: {
+      auto parsed = parsePrefixList(request.prefixes);
+      if (FieldProblem* problem = std::get_if<FieldProblem>(&parsed)) return std::move(*problem);
+      pool.prefixes = std::move(std::get<std::vector<std::uint32_t>>(parsed));
+      break;
+    }
+    case PoolKind::local:
+      pool.local = true;
+      break;
+  }
+  auto chosen = chooseSource(pool, Registry::builtIn());
+  if (RequestProblem* problem = std::get_if<RequestProblem>(&chosen))
+    return FieldProblem{std::string(fieldOf(problem->field)), std::move(problem->message)};
+  batch->source_.emplace(std::move(std::get<AddressSource>(chosen)));
+
+  auto excludedAddresses = parseAddressList(request.exclude);
+  if (const AddressListError* error = std::get_if<AddressListError>(&excludedAddresses))
+    return FieldProblem{"exclude", "line " + std::to_string(error->line) + ": " + error->message};
+  std::vector<std::uint64_t> excluded =
+      poolIndicesOf(std::get<std::vector<MacAddress>>(excludedAddresses), batch->source_->pool());
+
+  if (auto problem = countProblem(*count, batch->source_->pool().size(), excluded.size(), request.distinct))
+    return FieldProblem{"count", std::move(problem->message)};
+  if (*count > pageCountLimit) {
+    return FieldProblem{"count", "the page makes at most " + std::to_string(pageCountLimit) +
+                                     " addresses at once; macbatch-cli makes more"};
+  }
+  auto started =
+      BatchDraw::start(*batch->source_, std::move(excluded), *count, request.distinct, *batch->random_);
+  if (RequestProblem* problem = std::get_if<RequestProblem>(&started))
+    return FieldProblem{std::string(fieldOf(problem->field)), std::move(problem->message)};
+  batch->draw_.emplace(std::move(std::get<BatchDraw>(started)));
+  batch->addresses_.reserve(*count);
+  return batch;
+}
+
+std::uint64_t WebBatch::step(std::uint64_t most) {
+  const std::uint64_t end = std::min(made() + most, count());
+  while (made() < end) addresses_.push_back(draw_->next());
+  return made();
+}
+
+std::string WebBatch::print(BatchLayout layout) const {
+  StringSink sink;
+  BatchPrinter printer(std::move(layout), sink);
+  for (const MacAddress address : addresses_) BatchDraw::print(printer, *source_, address);
+  printer.finish();
+  return sink.text();
+}
+
+}  // namespace macbatch
