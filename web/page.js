@@ -131,8 +131,10 @@
     if (generating) return;
     clearProblems();
     generating = true;
+    document.body.dataset.busy = 'true';
     $('generate').disabled = true;
     $('progress').value = 0;
+    const startedAt = performance.now();
     ask({type: 'generate', options: optionsOfForm()}, (message) => {
       if (message.type === 'progress') {
         $('progress').value = message.made / message.count;
@@ -140,6 +142,7 @@
         return;
       }
       generating = false;
+      document.body.dataset.busy = 'false';
       $('generate').disabled = false;
       if (message.type === 'problem') {
         showProblem(message.field, message.message);
@@ -154,6 +157,8 @@
       $('copy').disabled = false;
       $('download').disabled = false;
       view.show();
+      // From the click to the batch in view, for the benchmark.
+      document.body.dataset.lastBatchMs = String(performance.now() - startedAt);
     });
   }
   $('form').addEventListener('submit', (event) => {
