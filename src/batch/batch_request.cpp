@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "batch/request_text.h"
+
 namespace macbatch {
-namespace {
-
-std::string inQuotes(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
-
-}  // namespace
 
 std::optional<RequestProblem> countProblem(std::uint64_t count, std::uint64_t poolSize,
                                            std::uint64_t excluded, bool distinct) {

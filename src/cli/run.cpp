@@ -8,6 +8,7 @@
 #include "batch/batch_layout.h"
 #include "batch/batch_request.h"
 #include "batch/lookup_command.h"
+#include "batch/request_text.h"
 #include "batch/seeded_random.h"
 #include "cli/file_system.h"
 #include "cli/system_random.h"
@@ -16,13 +17,6 @@
 
 namespace macbatch {
 namespace {
-
-std::string inQuotes(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
 
 // Raised for a request that cannot be met; run turns it into its message and exitFailure.
 struct Unmet {

@@ -1,21 +1,12 @@
 #include "web/web_batch.h"
 
-#include <charconv>
-
 #include "batch/address_list.h"
+#include "batch/request_text.h"
 #include "batch/seeded_random.h"
 #include "core/registry.h"
 
 namespace macbatch {
 namespace {
-
-std::optional<std::uint64_t> parseWholeNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::string_view fieldOf(RequestField field) { return field == RequestField::vendor ? "vendor" : "count"; }
 
