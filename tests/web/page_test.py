@@ -171,6 +171,15 @@ class PageTest(unittest.TestCase):
                 self.assertTrue(control.is_displayed(), label)
         self.assertEqual(names, {label: label for label in LABELS})
 
+    def test_the_vendor_search_lists_the_matching_blocks(self):
+        self.page.choose("Pool", "A vendor (every registry block)")
+        self.page.set_text("Vendor", "raspberry")
+        blocks = self.driver.find_element(By.ID, "vendor-blocks")
+        wait_for(lambda: blocks.text, 10, "the list of blocks")
+        expected = cli("--list-vendors", "raspberry").decode().splitlines()
+        self.assertEqual(blocks.text.split("\n"), [line.replace("\t", " ") for line in expected])
+        self.assertEqual(self.driver.find_element(By.ID, "vendor-count").text, f"{len(expected)} matching blocks")
+
     def test_a_batch_of_twenty_through_the_controls_and_the_keyboard(self):
         self.page.generate()
         self.assertEqual(self.page.status(), "Made 20 addresses")
@@ -232,10 +241,19 @@ class PageTest(unittest.TestCase):
         self.page.set_text("Exclude", "\n".join(excluded[:10]))
         self.page.control("Exclude file").send_keys(str(listing))
         wait_for(lambda: len(self.page.control("Exclude").get_attribute("value").split()) == 20)
+        # A file dropped on the box is added as well.
+        self.driver.execute_script("""
+            const drop = new DataTransfer();
+            drop.items.add(new File([arguments[1]], 'dropped.txt', {type: 'text/plain'}));
+            arguments[0].dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));""",
+                                   self.page.control("Exclude"), expected[20] + "\n")
+        wait_for(lambda: len(self.page.control("Exclude").get_attribute("value").split()) == 21)
+        excluded.append(expected[20])
         self.page.generate()
         made = self.page.download("Text").decode().split()
         self.assertEqual(len(made), 40)
         self.assertFalse(set(made) & set(excluded))
+        self.assertNotEqual(made, expected)
         self.assertEqual(len(set(made)), 40)
         listing.write_text("\n".join(excluded) + "\n")
         self.assertEqual(made, cli("-n", "40", "--seed", "5", "--exclude", str(listing)).decode().split())
