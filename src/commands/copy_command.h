@@ -6,8 +6,9 @@
 
 namespace macbatch {
 
-// The click command of 按钮3. The report is written whether or not the
-// clipboard took the text.
+// The click command of 按钮3. While another program holds the clipboard open
+// it tries again for about a second, handling window events between tries;
+// the status line then shows the count report or why the copy failed.
 void runCopy(MainWindow& window, const RunState& state);
 
 }  // namespace macbatch

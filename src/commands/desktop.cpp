@@ -6,7 +6,7 @@ namespace macbatch {
 
 Desktop& desktop() {
   static Desktop services{
-      .copyToClipboard = [](std::string_view) { return false; },
+      .copyToClipboard = [](std::string_view) { return CopyResult::clipboardBusy; },
       .openInBrowser = [](std::string_view) {},
   };
   return services;

@@ -4,15 +4,23 @@
 // The Win32 program installs the real services at start-up; tests install
 // fakes with ScopedDesktop. Texts cross this boundary as UTF-8.
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
 namespace macbatch {
 
+// What became of one attempt to place a text on the clipboard. Neither failure
+// changes what the clipboard holds.
+enum class CopyResult : std::uint8_t {
+  copied,
+  clipboardBusy,  // another program holds the clipboard open
+  outOfMemory,    // the text's memory could not be had, or the clipboard refused it
+};
+
 struct Desktop {
-  // Places the text on the clipboard; false when the clipboard could not be
-  // opened or the memory block not allocated.
-  std::function<bool(std::string_view text)> copyToClipboard{};
+  // Places the text on the clipboard, opening and closing it within the call.
+  std::function<CopyResult(std::string_view text)> copyToClipboard{};
   // Hands the URL to the shell's "open" action; the outcome is not reported.
   std::function<void(std::string_view url)> openInBrowser{};
 };

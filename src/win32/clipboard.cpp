@@ -26,21 +26,24 @@ class OpenedClipboard {
   bool open_;
 };
 
-// A movable, zero-filled block of the characters and one zero character.
+// A movable, zero-filled block of the characters and one zero character;
+// none when the memory could not be had.
 template <typename Char>
 UniqueGlobalMemory zeroTerminatedBlock(std::basic_string_view<Char> text) {
   UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (text.size() + 1) * sizeof(Char)));
   if (!block) return block;
-  if (void* bytes = GlobalLock(block.get())) {
-    std::memcpy(bytes, text.data(), text.size() * sizeof(Char));
-    GlobalUnlock(block.get());
-  }
+  void* bytes = GlobalLock(block.get());
+  if (!bytes) return {};
+  std::memcpy(bytes, text.data(), text.size() * sizeof(Char));
+  GlobalUnlock(block.get());
   return block;
 }
 
 // The clipboard owns the block once it has taken it; until then we do.
-void handOver(UINT format, UniqueGlobalMemory block) {
-  if (SetClipboardData(format, block.get())) static_cast<void>(block.release());
+bool handOver(UINT format, UniqueGlobalMemory block) {
+  if (!SetClipboardData(format, block.get())) return false;
+  static_cast<void>(block.release());
+  return true;
 }
 
 // The text in the ANSI code page; characters it cannot hold become '?'.
@@ -55,20 +58,23 @@ std::string toAnsi(std::wstring_view wide) {
 
 }  // namespace
 
-bool copyToClipboard(std::string_view text) {
-  OpenedClipboard clipboard;
-  if (!clipboard.isOpen()) return false;
-  EmptyClipboard();
-
+CopyResult copyToClipboard(std::string_view text) {
+  // Both blocks are made before the clipboard is opened, so that a shortage of
+  // memory leaves it as it was and it is held open only for the hand-over.
   const std::wstring wide = toWide(text);
   const std::string ansi = toAnsi(wide);
   UniqueGlobalMemory ansiBlock = zeroTerminatedBlock(std::string_view(ansi));
-  if (!ansiBlock) return false;
   UniqueGlobalMemory wideBlock = zeroTerminatedBlock(std::wstring_view(wide));
+  if (!ansiBlock || !wideBlock) return CopyResult::outOfMemory;
 
-  handOver(CF_TEXT, std::move(ansiBlock));
-  if (wideBlock) handOver(CF_UNICODETEXT, std::move(wideBlock));
-  return true;
+  OpenedClipboard clipboard;
+  if (!clipboard.isOpen()) return CopyResult::clipboardBusy;
+  EmptyClipboard();
+  if (!handOver(CF_TEXT, std::move(ansiBlock))) return CopyResult::outOfMemory;
+  // Without the wide item the system makes one from the plain text, as it
+  // does for every program that places plain text alone.
+  handOver(CF_UNICODETEXT, std::move(wideBlock));
+  return CopyResult::copied;
 }
 
 }  // namespace macbatch::win32

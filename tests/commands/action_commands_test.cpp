@@ -15,25 +15,33 @@ namespace {
 
 using enum Control;
 
-// A clipboard that can be held open by another program.
+// A clipboard that another program may hold open for a number of attempts, and
+// whose memory may run out.
 struct FakeClipboard {
   std::optional<Text> content;
-  int copies = 0;
-  bool heldElsewhere = false;
+  int attempts = 0;
+  int refusals = 0;
+  bool outOfMemory = false;
 
   Desktop services() {
     return Desktop{.copyToClipboard = [this](std::string_view text) {
-      ++copies;
-      if (heldElsewhere) return false;
+      ++attempts;
+      if (outOfMemory) return CopyResult::outOfMemory;
+      if (refusals > 0) {
+        --refusals;
+        return CopyResult::clipboardBusy;
+      }
       content = Text(text);
-      return true;
+      return CopyResult::copied;
     }};
   }
 };
 
 class ActionCommandsTest : public ::testing::Test {
  protected:
-  ActionCommandsTest() : desktop_(clipboard.services()) { bindClickCommands(window.bindings(), window, state); }
+  ActionCommandsTest() : desktop_(clipboard.services()) {
+    bindClickCommands(window.bindings(), window, state);
+  }
 
   FakeClipboard clipboard;
   MemoryWindow window;
@@ -57,14 +65,53 @@ TEST_F(ActionCommandsTest, CopyTakesTheEditedBoxAndReportsTheLastBatchsCount) {
   EXPECT_EQ(window.readText(透明标签3), "已复制MAC地址共：20个");
 }
 
-TEST_F(ActionCommandsTest, ReportIsWrittenWhenTheClipboardCannotBeOpened) {
-  clipboard.content = "theirs";
-  clipboard.heldElsewhere = true;
+TEST_F(ActionCommandsTest, CopyWaitsOutAShortHoldAndOtherwiseSaysWhyItFailed) {
+  const struct {
+    const char* name;
+    int refusals;
+    bool outOfMemory;
+    int attempts;
+    Text clipboard;
+    Text report;
+  } cases[] = {
+      {"free at once", 0, false, 1, "mine", "已复制MAC地址共：7个"},
+      {"held for all but the last attempt", 9, false, 10, "mine", "已复制MAC地址共：7个"},
+      {"held throughout", 10, false, 10, "theirs", "复制失败：剪贴板被占用"},
+      {"no memory", 0, true, 1, "theirs", "复制失败：内存不足"},
+  };
   state.generatedCount = 7;
+  window.type(编辑框2, "mine");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clipboard = FakeClipboard{.content = "theirs", .refusals = c.refusals, .outOfMemory = c.outOfMemory};
+    const int pausesBefore = window.pausesSoFar();
+    const std::size_t reportsBefore = window.history(透明标签3).size();
+    window.click(按钮3);
+    EXPECT_EQ(clipboard.attempts, c.attempts);
+    EXPECT_EQ(window.pausesSoFar() - pausesBefore, c.attempts - 1) << "events are handled between attempts";
+    EXPECT_EQ(clipboard.content, c.clipboard);
+    EXPECT_EQ(window.history(透明标签3).size(), reportsBefore + 1);
+    EXPECT_EQ(window.readText(透明标签3), c.report);
+  }
+}
+
+TEST_F(ActionCommandsTest, ABatchClickedWhileTheCopyWaitsRunsAndTheCopyThenReportsItsCount) {
+  clipboard.refusals = 2;
+  window.type(编辑框2, "mine");
+  window.type(编辑框3, "1");
+  window.atPause(1, [&] { window.click(按钮5); });
   window.click(按钮3);
-  EXPECT_EQ(clipboard.copies, 1);
-  EXPECT_EQ(clipboard.content, Text("theirs"));
-  EXPECT_EQ(window.readText(透明标签3), "已复制MAC地址共：7个");
+  EXPECT_EQ(clipboard.content, Text("mine")) << "the box as it was when the copy was clicked";
+  EXPECT_EQ(window.readText(透明标签3), "已复制MAC地址共：1个");
+}
+
+TEST_F(ActionCommandsTest, CopyWhoseWindowClosesWhileItWaitsDoesNothingMore) {
+  clipboard.refusals = 3;
+  window.atPause(2, [&] { window.close(); });
+  window.click(按钮3);
+  EXPECT_EQ(clipboard.attempts, 2);
+  EXPECT_FALSE(clipboard.content);
+  EXPECT_TRUE(window.history(透明标签3).empty());
 }
 
 TEST_F(ActionCommandsTest, CopyDuringABatchTakesTheEntriesSoFar) {

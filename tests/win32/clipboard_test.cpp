@@ -1,12 +1,11 @@
 #include "win32/clipboard.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
-#include <thread>
 
+#include "clipboard_holder.h"
 #include "clipboard_reader.h"
 #include "win32/wide_text.h"
 
@@ -27,7 +26,7 @@ TEST(ClipboardTest, PlainTextIsTheAnsiBytesWithOneZeroAndTheWideTextBesideIt) {
       {"7C:55:E7:0A:F3:91\r\n", "7C:55:E7:0A:F3:91\r\n"},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(copyToClipboard(c.text));
+    ASSERT_EQ(copyToClipboard(c.text), CopyResult::copied);
     const auto plain = readClipboardItem(CF_TEXT);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->bytes, c.ansi + '\0');
@@ -40,7 +39,7 @@ TEST(ClipboardTest, PlainTextIsTheAnsiBytesWithOneZeroAndTheWideTextBesideIt) {
 
 TEST(ClipboardTest, CharactersOutsideTheCodePageSurviveInTheWideItem) {
   const std::string text = "Ελληνικά 한국어";
-  ASSERT_TRUE(copyToClipboard(text));
+  ASSERT_EQ(copyToClipboard(text), CopyResult::copied);
   const auto wide = readClipboardItem(CF_UNICODETEXT);
   ASSERT_TRUE(wide);
   EXPECT_EQ(wide->bytes, wideItemBytes(toWide(text)));
@@ -49,7 +48,7 @@ TEST(ClipboardTest, CharactersOutsideTheCodePageSurviveInTheWideItem) {
 TEST(ClipboardTest, LoneSurrogatesKeepTheirUnitsAndShowAsQuestionMarksInPlainText) {
   ASSERT_EQ(GetACP(), 936u) << "the tests run with the GBK code page";
   const std::wstring units = L"\xDC00中\xD800\xDBFF-\xDC00\xD800";
-  ASSERT_TRUE(copyToClipboard(toUtf8(units)));
+  ASSERT_EQ(copyToClipboard(toUtf8(units)), CopyResult::copied);
   const auto wide = readClipboardItem(CF_UNICODETEXT);
   ASSERT_TRUE(wide);
   EXPECT_EQ(wide->bytes, wideItemBytes(units));
@@ -61,27 +60,12 @@ TEST(ClipboardTest, LoneSurrogatesKeepTheirUnitsAndShowAsQuestionMarksInPlainTex
 }
 
 TEST(ClipboardTest, NothingChangesWhileAnotherHolderHasItOpen) {
-  ASSERT_TRUE(copyToClipboard("theirs"));
-  HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  bool holderOpened = false;
-  std::thread holder([&] {
-    // Opened for a window of its own: an open without a window does not
-    // keep other opens without one out.
-    HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    holderOpened = OpenClipboard(owner) != FALSE;
-    SetEvent(opened);
-    WaitForSingleObject(done, INFINITE);
-    CloseClipboard();
-    DestroyWindow(owner);
-  });
-  WaitForSingleObject(opened, INFINITE);
-  ASSERT_TRUE(holderOpened);
-  EXPECT_FALSE(copyToClipboard("mine"));
-  SetEvent(done);
-  holder.join();
-  CloseHandle(opened);
-  CloseHandle(done);
+  ASSERT_EQ(copyToClipboard("theirs"), CopyResult::copied);
+  {
+    testing::ClipboardHolder holder;
+    ASSERT_TRUE(holder.gotIt());
+    EXPECT_EQ(copyToClipboard("mine"), CopyResult::clipboardBusy);
+  }
   const auto plain = readClipboardItem(CF_TEXT);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->bytes, std::string("theirs") + '\0');
