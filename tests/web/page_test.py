@@ -14,6 +14,8 @@ Debian's python3-selenium is used, so this runs under /usr/bin/python3.
 """
 
 import csv
+import functools
+import http.server
 import io
 import os
 import pathlib
@@ -22,6 +24,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -38,14 +41,16 @@ LABELS = ["Count", "Pool", "Vendor", "Prefixes", "Seed", "Format", "Lower case",
           "Look up", "Output"]
 
 
-def start_browser(language, folder):
+def start_browser(language, folder, loopback=False):
+    """Chromium with no way out: only this machine's 127.0.0.1, and that only when `loopback`."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--window-size=1280,1000", f"--lang={language}",
                  # Nothing leaves the machine: every request goes to a closed port, no name resolves.
-                 "--proxy-server=127.0.0.1:9", "--host-resolver-rules=MAP * ~NOTFOUND"]:
+                 "--proxy-server=127.0.0.1:9",
+                 "--host-resolver-rules=MAP * ~NOTFOUND" + (", EXCLUDE 127.0.0.1" if loopback else "")]:
         options.add_argument(flag)
     options.add_argument(f"--user-data-dir={folder}/profile")
     options.add_experimental_option("prefs", {"intl.accept_languages": language})
@@ -74,10 +79,10 @@ def cli(*arguments):
 class Page:
     """The page as a user sees it: controls found by their visible labels."""
 
-    def __init__(self, driver, folder, query="?lang=en"):
+    def __init__(self, driver, folder, query="?lang=en", url=None):
         self.driver = driver
         self.downloads = pathlib.Path(folder) / "downloads"
-        driver.get(pathlib.Path(PAGE).resolve().as_uri() + query)
+        driver.get((url or pathlib.Path(PAGE).resolve().as_uri()) + query)
         wait_for(lambda: driver.execute_script("return document.body.dataset.ready === 'true'"),
                  what="the generator's start")
 
@@ -298,7 +303,8 @@ class PageTest(unittest.TestCase):
         self.page.driver.execute_script("""
             window.clickDelays = [];
             document.getElementById('status').addEventListener('click',
-                (event) => window.clickDelays.push(performance.now() - event.timeStamp));""")
+                (event) => window.clickDelays.push([performance.now() - event.timeStamp,
+                                                    document.body.dataset.busy === 'true']));""")
         self.page.set_text("Count", "1000000")
         self.page.control("Generate").click()
         status = self.page.driver.find_element(By.ID, "status")
@@ -308,10 +314,11 @@ class PageTest(unittest.TestCase):
             status.click()
             clicks += 1
             time.sleep(0.02)
-        delays = self.page.driver.execute_script("return window.clickDelays")
+        answers = self.page.driver.execute_script("return window.clickDelays")
+        delays = [delay for delay, _ in answers]
         print(f"\n  1,000,000 made in {time.monotonic() - started:.1f} s, {clicks} clicks answered within "
               f"{max(delays):.0f} ms", file=sys.stderr)
-        self.assertGreater(clicks, 2, "the batch was over before the page could be clicked")
+        self.assertTrue(any(busy for _, busy in answers), "no click came while the batch was being made")
         self.assertEqual(len(delays), clicks)
         self.assertLess(max(delays), 100, f"click answered after {max(delays):.0f} ms")
         made = self.page.download("Text").decode().split("\n")
@@ -356,6 +363,28 @@ class BrowserLanguageTest(unittest.TestCase):
             self.assertEqual(driver.find_element(By.ID, "generate").text, "Generate")
         finally:
             driver.quit()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class HostedSiteTest(unittest.TestCase):
+    """The separate files beside the single one, served over HTTP from this machine."""
+
+    def test_the_hosted_page_makes_the_same_batch(self):
+        site = pathlib.Path(PAGE).parent / "site"
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(site))
+        handler.log_message = lambda *arguments: None
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        folder = tempfile.mkdtemp(prefix="macbatch-web-site-")
+        driver = start_browser("en-US", folder, loopback=True)
+        try:
+            page = Page(driver, folder, url=f"http://127.0.0.1:{server.server_address[1]}/index.html")
+            page.set_text("Seed", "7")
+            page.generate()
+            self.assertEqual(page.download("Text"), cli("--seed", "7"))
+        finally:
+            driver.quit()
+            server.shutdown()
             shutil.rmtree(folder, ignore_errors=True)
 
 
