@@ -1,6 +1,6 @@
 // The page: the form, the worker that makes the batches, the output view,
 // copy, downloads, lookup and the two languages.
-/* global macbatchTexts */
+/* global macbatchTexts, macbatchMessage */
 (() => {
   const $ = (id) => document.getElementById(id);
   const decoder = new TextDecoder();
@@ -27,11 +27,14 @@
     document.title = t('title');
     for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
     $('language').value = language;
+    for (const field of fields) showProblem(field, problems[field] || '');
     showStatus();
     showVendorBlocks();
   }
 
   // ---- Errors beside the field that caused them.
+  // The messages as the generator gave them, shown in the page's language.
+  const problems = {};
   function clearProblems() {
     for (const field of fields) showProblem(field, '');
   }
@@ -39,7 +42,8 @@
     const box = $(`${field}-error`);
     const control = $(field === 'lookup' ? 'lookup-input' : field);
     if (!box || !control) return;
-    box.textContent = message;
+    problems[field] = message;
+    box.textContent = message.split('\n').map((line) => macbatchMessage(language, line)).join('\n');
     if (message) control.setAttribute('aria-invalid', 'true');
     else control.removeAttribute('aria-invalid');
   }

@@ -100,3 +100,28 @@ const macbatchTexts = {
     loadFailed: '页面无法启动生成器：',
   },
 };
+
+// The generator's messages are English; the Chinese page shows these instead.
+// A message not listed here is shown as it is.
+const macbatchChineseMessages = [
+  [/^(.*) is not a whole number$/, (m) => `${m[1]} 不是整数`],
+  [/^(.*) is not a prefix \(XX:XX:XX\)$/, (m) => `${m[1]} 不是前缀（XX:XX:XX）`],
+  [/^(?:(.*), )?line (\d+): (.*) is not an address$/, (m) => `第${m[2]}行：${m[3]} 不是MAC地址`],
+  [/^no prefix given$/, () => '请填写前缀'],
+  [/^no vendor given$/, () => '请填写厂商'],
+  [/^no MA-L assignment's organisation contains (.*)$/, (m) => `没有名称包含 ${m[1]} 的厂商地址块`],
+  [/^cannot make (\d+) distinct addresses: the pool holds only (\d+) distinct addresses(?: \((\d+) less (\d+) excluded\))?$/,
+   (m) => `无法生成${m[1]}个不重复的地址：地址范围内只有${m[2]}个` + (m[3] ? `（共${m[3]}个，排除${m[4]}个）` : '')],
+  [/^every address of the pool is excluded$/, () => '地址范围内的地址都被排除了'],
+  [/^the page makes at most (\d+) addresses at once; macbatch-cli makes more$/,
+   (m) => `本页一次最多生成${m[1]}个地址；更多请用 macbatch-cli`],
+];
+
+function macbatchMessage(language, message) {
+  if (language !== 'zh') return message;
+  for (const [pattern, chinese] of macbatchChineseMessages) {
+    const match = pattern.exec(message);
+    if (match) return chinese(match);
+  }
+  return message;
+}

@@ -331,6 +331,13 @@ class PageTest(unittest.TestCase):
         self.assertLess(len(self.page.driver.find_element(By.ID, "output-rows").text.split("\n")), 100)
 
     def test_both_languages(self):
+        self.page.set_text("Count", "twenty")
+        self.page.control("Generate").click()
+        wait_for(lambda: self.page.error_beside("Count") == "'twenty' is not a whole number")
+        self.page.choose("Language", "中文")
+        self.assertEqual(self.page.error_beside("个数"), "'twenty' 不是整数")
+        self.page.choose("语言", "English")
+        self.page.set_text("Count", "20")
         self.page.generate()
         self.page.screenshot("web-en.png")
         self.page.choose("Language", "中文")
@@ -385,6 +392,7 @@ class HostedSiteTest(unittest.TestCase):
         finally:
             driver.quit()
             server.shutdown()
+            server.server_close()
             shutil.rmtree(folder, ignore_errors=True)
 
 
