@@ -113,6 +113,9 @@ const macbatchChineseMessages = [
   [/^cannot make (\d+) distinct addresses: the pool holds only (\d+) distinct addresses(?: \((\d+) less (\d+) excluded\))?$/,
    (m) => `无法生成${m[1]}个不重复的地址：地址范围内只有${m[2]}个` + (m[3] ? `（共${m[3]}个，排除${m[4]}个）` : '')],
   [/^every address of the pool is excluded$/, () => '地址范围内的地址都被排除了'],
+  [/^(.*) has the group \(multicast\) bit set in its first octet$/, (m) => `${m[1]} 的第一个字节设置了组播位`],
+  [/^every MA-L block whose organisation contains (.*) has the group \(multicast\) bit set$/,
+   (m) => `名称包含 ${m[1]} 的厂商地址块都设置了组播位`],
   [/^the page makes at most (\d+) addresses at once; macbatch-cli makes more$/,
    (m) => `本页一次最多生成${m[1]}个地址；更多请用 macbatch-cli`],
 ];
