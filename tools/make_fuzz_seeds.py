@@ -126,6 +126,15 @@ def seeds():
                 ("wrong_registry", 0, 0, 0, REGISTRY_HEADER + b"MA-M,70B3D5A,Wrong File,\r\n"),
             ]
         },
+        "input_text_fuzzer": {
+            "utf8_mark_and_lines": Input().unsigned(3, 1).rest(b"\xef\xbb\xbf00:11:22:33:44:55\r\n\nbad\n").bytes(),
+            "utf16_little_endian": Input().unsigned(1, 1)
+            .rest(b"\xff\xfe" + "00-11-22-33-44-55\r\n华为".encode("utf-16-le")).bytes(),
+            "utf16_big_endian_pair": Input().unsigned(5, 1)
+            .rest(b"\xfe\xff" + "x\U0001F600\ny".encode("utf-16-be") + b"\xd8").bytes(),
+            "escape_sequence": Input().unsigned(7, 1).rest(b"\x1b]0;title\x07\x1b[2J\xc2\x9b\xff\n").bytes(),
+            "long_line": Input().unsigned(0, 1).rest(b"x" * 1023 + "ü".encode() + b"y" * 40 + b"\nz").bytes(),
+        },
     }
 
 

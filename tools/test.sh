@@ -30,3 +30,7 @@ cmake --build --preset web
 echo "== packages =="
 bash tools/package.sh
 python3 tests/packages/package_test.py build/packages build/windows
+
+# Little memory, with the package's build: AddressSanitizer cannot run under a limit of virtual memory.
+echo "== memory =="
+bash tests/cli/cli_memory_test.sh build/package/src/cli/macbatch-cli

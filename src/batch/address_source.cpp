@@ -12,6 +12,7 @@ AddressSource AddressSource::windowTable() {
   for (const VendorPrefix& member : vendorPrefixes) {
     const std::optional<std::uint32_t> prefix = parseOui(member.prefix);
     if (!prefix) continue;  // the table's own test holds every member to the form
+    if (isMulticastPrefix(*prefix)) continue;
     names.emplace_back(*prefix, member.vendor);
     prefixes.push_back(*prefix);
   }

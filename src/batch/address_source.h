@@ -14,7 +14,8 @@ namespace macbatch {
 
 class AddressSource {
  public:
-  // The window's vendor table; each address's organisation is its member's name.
+  // The window's vendor table less its members with the group bit, so that
+  // no address is multicast; each address's organisation is its member's name.
   static AddressSource windowTable();
   // Every locally administered unicast address; none has an organisation.
   static AddressSource locallyAdministered();

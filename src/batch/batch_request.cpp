@@ -1,7 +1,6 @@
 #include "batch/batch_request.h"
 
 #include <algorithm>
-#include <new>
 
 #include "batch/request_text.h"
 
@@ -10,11 +9,9 @@ namespace macbatch {
 std::optional<RequestProblem> countProblem(std::uint64_t count, std::uint64_t poolSize,
                                            std::uint64_t excluded, bool distinct) {
   const std::uint64_t available = poolSize - excluded;
-  if (count == 0 || count <= available) {
-    if (available > 0 || count == 0) return std::nullopt;
-    return RequestProblem{RequestField::count, "every address of the pool is excluded"};
-  }
-  if (!distinct) return std::nullopt;
+  if (count == 0) return std::nullopt;
+  if (available == 0) return RequestProblem{RequestField::count, "every address of the pool is excluded"};
+  if (count <= available || !distinct) return std::nullopt;
   std::string holds = std::to_string(available) + " distinct addresses";
   if (excluded > 0)
     holds += " (" + std::to_string(poolSize) + " less " + std::to_string(excluded) + " excluded)";
@@ -33,13 +30,26 @@ std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& requ
       return RequestProblem{RequestField::vendor,
                             "no MA-L assignment's organisation contains " + inQuotes(*request.vendor)};
     }
-    for (const Assignment& match : matches) prefixes.push_back(static_cast<std::uint32_t>(match.base >> 24));
+    bool anyUnicast = false;
+    for (const Assignment& match : matches) {
+      const auto prefix = static_cast<std::uint32_t>(match.base >> 24);
+      if (isMulticastPrefix(prefix)) continue;  // their addresses are all multicast
+      prefixes.push_back(prefix);
+      anyUnicast = true;
+    }
+    if (!anyUnicast) {
+      return RequestProblem{RequestField::vendor, "every MA-L block whose organisation contains " +
+                                                      inQuotes(*request.vendor) +
+                                                      " has the group (multicast) bit set"};
+    }
   }
   return AddressSource::registryPrefixes(std::move(prefixes), registry);
 }
 
 std::vector<std::uint64_t> poolIndicesOf(std::span<const MacAddress> addresses, const AddressPool& pool) {
   std::vector<std::uint64_t> indices;
+  if (const std::optional<std::uint64_t> broadcast = pool.indexOf(macAddressMask))
+    indices.push_back(*broadcast);
   for (const MacAddress address : addresses) {
     if (const std::optional<std::uint64_t> index = pool.indexOf(address)) indices.push_back(*index);
   }
@@ -53,13 +63,8 @@ std::variant<BatchDraw, RequestProblem> BatchDraw::start(const AddressSource& so
                                                          std::uint64_t count, bool distinct,
                                                          RandomSource& random) {
   if (auto problem = countProblem(count, source.pool().size(), excluded.size(), distinct)) return *problem;
-  try {
-    return BatchDraw(
-        source, UniqueSampler(source.pool().size(), std::move(excluded), count, distinct, random), count);
-  } catch (const std::bad_alloc&) {
-    return RequestProblem{RequestField::count,
-                          "not enough memory to keep " + std::to_string(count) + " addresses distinct"};
-  }
+  return BatchDraw(source, UniqueSampler(source.pool().size(), std::move(excluded), count, distinct, random),
+                   count);
 }
 
 MacAddress BatchDraw::next() {

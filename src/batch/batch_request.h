@@ -37,7 +37,8 @@ struct RequestProblem {
 std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
                                                          const Registry& registry);
 
-// The pool indices of those addresses that lie in the pool: sorted, no repeats.
+// The pool indices of those addresses that lie in the pool, and of the
+// broadcast address, which is never printed: sorted, no repeats.
 std::vector<std::uint64_t> poolIndicesOf(std::span<const MacAddress> addresses, const AddressPool& pool);
 
 // Why `count` addresses cannot be drawn from a pool of `poolSize` less
@@ -49,8 +50,7 @@ std::optional<RequestProblem> countProblem(std::uint64_t count, std::uint64_t po
 // source outlive it.
 class BatchDraw {
  public:
-  // A problem when the count is more than the pool holds (less what is
-  // excluded) or when the record of what was drawn does not fit in memory.
+  // A problem when the count is more than the pool holds, less what is excluded.
   static std::variant<BatchDraw, RequestProblem> start(const AddressSource& source,
                                                        std::vector<std::uint64_t> excluded,
                                                        std::uint64_t count, bool distinct,

@@ -35,20 +35,11 @@ bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& reg
   return allRead;
 }
 
-bool lookUpLines(std::istream& input, const Registry& registry, const LookupLayout& layout,
-                 BufferedWriter& out, std::vector<std::string>& errors, std::string_view inputName) {
-  bool allRead = true;
-  std::string line;
-  for (std::size_t number = 1; !out.stopped() && std::getline(input, line); ++number) {
-    const std::string_view text = trimmedLine(line);
-    if (text.empty()) continue;
-    if (!lookUpOne(text, registry, layout, out)) {
-      errors.push_back(std::string(inputName) + ", line " + std::to_string(number) + ": " +
-                       quotedInput(text) + " is not an address");
-      allRead = false;
-    }
-  }
-  return allRead;
+std::optional<std::string> lookUpLine(std::string_view line, const Registry& registry,
+                                      const LookupLayout& layout, BufferedWriter& out) {
+  const std::string_view text = trimmedLine(line);
+  if (text.empty() || lookUpOne(text, registry, layout, out)) return std::nullopt;
+  return quotedInput(text) + " is not an address";
 }
 
 std::size_t listVendors(std::string_view filter, const Registry& registry, const LookupLayout& layout,

@@ -1,7 +1,7 @@
 #pragma once
 // --lookup and --list-vendors: what the compiled-in (or a loaded) registry says.
 
-#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +24,10 @@ struct LookupLayout {
 bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& registry,
                      const LookupLayout& layout, BufferedWriter& out, std::vector<std::string>& errors);
 
-// The same for the lines of `input`; blank lines are skipped, and a message
-// names the line and where it was read from.
-bool lookUpLines(std::istream& input, const Registry& registry, const LookupLayout& layout,
-                 BufferedWriter& out, std::vector<std::string>& errors,
-                 std::string_view inputName = "standard input");
+// The same for one line of input, as it is read: nothing for a blank line or
+// after the answer, else the message for a line that is not an address.
+std::optional<std::string> lookUpLine(std::string_view line, const Registry& registry,
+                                      const LookupLayout& layout, BufferedWriter& out);
 
 // PREFIX<TAB>ORGANISATION for every MA-L assignment whose organisation
 // contains `filter` (any case); how many there were.

@@ -1,7 +1,7 @@
 // macbatch-cli: reads the command line, runs it, prints what it gives.
 
-#include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,22 +10,42 @@
 #include "cli/run.h"
 #include "cli/standard_streams.h"
 
+namespace {
+
+constexpr std::string_view errorLead = "macbatch-cli: error: ";
+
+int runCommandLine(int argc, char** argv, macbatch::ByteSink& output, macbatch::ByteSink& error) {
+  using namespace macbatch;
+  const std::variant<CliOptions, EarlyExit> parsed = parseOptions(commandLineArguments(argc, argv));
+  if (const EarlyExit* early = std::get_if<EarlyExit>(&parsed)) {
+    // --help into a closed pipe is no error; into a full disk it is.
+    if (output.write(early->standardOutput) == WriteStatus::failed) {
+      error.write(std::string(errorLead) + "write error: " + output.failure() + "\n");
+      return exitFailure;
+    }
+    error.write(early->standardError);
+    return early->exitCode;
+  }
+  const std::unique_ptr<InputStream> input = standardInput();
+  return run(std::get<CliOptions>(parsed), RunStreams{output, *input,
+                                                      [&error](const std::string& message) {
+                                                        error.write(std::string(errorLead) + message + "\n");
+                                                      },
+                                                      standardOutputIsTerminal()});
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace macbatch;
   prepareStandardStreams();
   const std::unique_ptr<ByteSink> output = standardOutputSink();
   const std::unique_ptr<ByteSink> error = standardErrorSink();
-
-  const std::variant<CliOptions, EarlyExit> parsed = parseOptions(commandLineArguments(argc, argv));
-  if (const EarlyExit* early = std::get_if<EarlyExit>(&parsed)) {
-    // --help into a closed pipe is no error either: the status of these writes does not matter.
-    output->write(early->standardOutput);
-    error->write(early->standardError);
-    return early->exitCode;
+  try {
+    return runCommandLine(argc, argv, *output, *error);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being written has been unwound: an output file's temporary is gone.
+    error->write(std::string(errorLead) + "not enough memory\n");
+    return exitFailure;
   }
-
-  std::vector<std::string> errors;
-  const int exitCode = run(std::get<CliOptions>(parsed), RunStreams{*output, std::cin, errors});
-  for (const std::string& message : errors) error->write("macbatch-cli: error: " + message + "\n");
-  return exitCode;
 }

@@ -55,18 +55,31 @@ constexpr const char* description =
 constexpr const char* footer =
     R"(Random numbers come from the operating system's generator. With --seed N they come
 from xoshiro256** seeded through SplitMix64 instead, so that the same N and options
-give the same addresses on every platform.
+give the same addresses on every platform. Distinct addresses are the first N places
+of a random order over the whole pool, keyed by that generator: no address comes
+twice, and memory does not grow with N.
+
+No address is multicast of the program's own accord: the window's table is used
+without its three members with the group bit (09:00:6A, 11:00:AA, 47:54:43), --vendor
+leaves such blocks out, and --oui takes such a prefix only with --multicast. The
+broadcast address FF:FF:FF:FF:FF:FF is never printed.
 
 Line ends are the platform's (LF, or CR LF on Windows) unless --crlf is given, and
 line ends inside the separator, prefix and suffix become the output's. A TEXT of
 @FILE is read from FILE without its final line end; @@ starts a text with a plain @.
 --prefix and --suffix imply --wrap; the one not given keeps the window's text.
+Input files and standard input may be UTF-8, with or without a byte-order mark, or
+UTF-16 with one.
+
+-o FILE follows a symbolic link and keeps the file's permissions; a pipe or a
+device (/dev/stdout, NUL) is written directly rather than replaced.
 
 --lookup prints ADDRESS<TAB>ORGANISATION per address: "broadcast", "multicast" or
 "locally administered" for such an address, else the longest match among the MA-L,
-MA-M, MA-S and IAB assignments, else "unknown". An input that is not an address is
-named on standard error and the exit status is 1; the others are still printed, but
-not into a file of -o, which is left as it was.
+MA-M, MA-S and IAB assignments, else "unknown". Each line of input is answered as
+it is read. An input that is not an address is named on standard error and the exit
+status is 1; the others are still printed, but not into a file of -o, which is left
+as it was.
 
 Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command line.
 
@@ -95,10 +108,11 @@ class HelpFormatter : public CLI::Formatter {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor;
+  std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor,
+                                                   lookupFirst;
   std::vector<std::string> ouis, excludes, addresses;
   bool local = false, allowDuplicates = false, wrap = false, lower = false, crlf = false, showVendor = false,
-       json = false, lookup = false;
+       json = false, multicast = false;
 };
 
 struct Parser {
@@ -114,6 +128,7 @@ struct Parser {
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
+  CLI::Option* lookup;
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
@@ -140,6 +155,9 @@ struct Parser {
     CLI::Option* duplicates =
         app.add_flag("--allow-duplicates", d.allowDuplicates, "Let an address appear more than once")
             ->group(makeGroup);
+    CLI::Option* multicast =
+        app.add_flag("--multicast", d.multicast, "Let --oui name a prefix with the group (multicast) bit")
+            ->group(makeGroup);
     CLI::Option* exclude = app.add_option("--exclude", d.excludes,
                                           "Never print an address listed in FILE (one a line); repeatable")
                                ->type_name("FILE")
@@ -154,9 +172,12 @@ struct Parser {
                       ->type_name("[TEXT]")
                       ->expected(0, 1)
                       ->group(makeGroup);
-    CLI::Option* lookup = app.add_flag("--lookup", d.lookup,
-                                       "Print the organisation of each ADDRESS (or of each line of input)")
-                              ->group(makeGroup);
+    // An option rather than a flag, so that --lookup=ADDRESS is a lookup too.
+    lookup = app.add_option("--lookup", d.lookupFirst,
+                            "Print the organisation of each ADDRESS (or of each line of input)")
+                 ->type_name("[ADDRESS]")
+                 ->expected(0, 1)
+                 ->group(makeGroup);
     app.add_option("ADDRESS", d.addresses, "An address for --lookup")->type_name("...")->needs(lookup);
 
     CLI::Option* format =
@@ -200,8 +221,8 @@ struct Parser {
                  ->type_name("FILE")
                  ->group(sourceGroup);
 
-    for (CLI::Option* generationOnly : {count, vendor, oui, local, duplicates, exclude, seed, joined, wrap,
-                                        prefix, suffix, showVendor, json}) {
+    for (CLI::Option* generationOnly : {count, vendor, oui, local, duplicates, multicast, exclude, seed,
+                                        joined, wrap, prefix, suffix, showVendor, json}) {
       lookup->excludes(generationOnly);
       listVendors->excludes(generationOnly);
     }
@@ -215,19 +236,33 @@ struct Parser {
         ->group("Other");
   }
 
+  // A prefix whose addresses would all be multicast, unless --multicast asks for them.
+  std::optional<std::string> multicastPrefixError() const {
+    if (d.multicast) return std::nullopt;
+    for (const std::string& text : d.ouis) {
+      if (isMulticastPrefix(*parseOui(text))) {
+        return "--oui: " + inQuotes(text) +
+               " has the group (multicast) bit set in its first octet; add --multicast to draw from it";
+      }
+    }
+    return std::nullopt;
+  }
+
   CliOptions result() const {
     CliOptions o;
-    if (d.lookup) o.command = Command::lookup;
+    if (lookup->count() > 0) o.command = Command::lookup;
     if (listVendors->count() > 0) o.command = Command::listVendors;
     if (count->count() > 0) o.count = *parseWholeNumber(d.count);
     if (vendor->count() > 0) o.vendor = d.vendor;
     for (const std::string& text : d.ouis) o.ouis.push_back(*parseOui(text));
     o.local = d.local;
     o.allowDuplicates = d.allowDuplicates;
+    o.multicast = d.multicast;
     o.excludeFiles = d.excludes;
     if (seed->count() > 0) o.seed = *parseWholeNumber(d.seed);
     o.vendorFilter = d.listFilter;
-    o.lookupAddresses = d.addresses;
+    if (!d.lookupFirst.empty()) o.lookupAddresses.push_back(d.lookupFirst);
+    o.lookupAddresses.insert(o.lookupAddresses.end(), d.addresses.begin(), d.addresses.end());
 
     o.format = formatNames.at(d.format);
     o.lowerCase = d.lower;
@@ -245,6 +280,13 @@ struct Parser {
   }
 };
 
+EarlyExit usageError(std::string_view message) {
+  return EarlyExit{exitUsage,
+                   {},
+                   std::string(programName) + ": error: " + std::string(message) + "\nTry '" +
+                       std::string(programName) + " --help' for more information.\n"};
+}
+
 }  // namespace
 
 std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>& arguments) {
@@ -257,11 +299,9 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
   } catch (const CLI::CallForVersion& version) {
     return EarlyExit{exitSuccess, std::string(version.what()) + "\n", {}};
   } catch (const CLI::ParseError& error) {
-    return EarlyExit{exitUsage,
-                     {},
-                     std::string(programName) + ": error: " + error.what() + "\nTry '" +
-                         std::string(programName) + " --help' for more information.\n"};
+    return usageError(error.what());
   }
+  if (const std::optional<std::string> error = parser.multicastPrefixError()) return usageError(*error);
   return parser.result();
 }
 

@@ -28,6 +28,7 @@ struct CliOptions {
   std::vector<std::uint32_t> ouis;    // in the order given, repeats included
   bool local = false;
   bool allowDuplicates = false;
+  bool multicast = false;  // --oui may name a prefix with the group bit
   std::vector<std::string> excludeFiles;
   std::optional<std::uint64_t> seed;
   std::string vendorFilter;                  // --list-vendors; empty lists all

@@ -10,10 +10,12 @@
 #include "batch/lookup_command.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
-#include "cli/file_system.h"
 #include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
+#include "files/file_path.h"
+#include "files/input_text.h"
+#include "files/line_reader.h"
 
 namespace macbatch {
 namespace {
@@ -49,7 +51,7 @@ class Destination {
     if (!options.outputFile) return;
     name_ = *options.outputFile;
     std::string reason;
-    file_ = AtomicFileSink::create(pathFromUtf8(name_), reason);
+    file_ = FileSink::create(pathFromUtf8(name_), reason);
     if (!file_) throw Unmet{"cannot write " + inQuotes(name_) + ": " + reason};
     sink_ = file_.get();
   }
@@ -69,19 +71,18 @@ class Destination {
 
   ByteSink* sink_;
   std::string name_;
-  std::unique_ptr<AtomicFileSink> file_;
+  std::unique_ptr<FileSink> file_;
 };
 
 std::string readTextArgument(const std::optional<TextArgument>& given, std::string_view fallback,
                              std::string_view optionName, std::string_view lineEnd) {
   if (!given) return withLineEnds(fallback, lineEnd);
   if (!given->fromFile) return withLineEnds(given->value, lineEnd);
-  auto read = readWholeFile(pathFromUtf8(given->value));
-  if (const ReadFailure* failure = std::get_if<ReadFailure>(&read)) {
+  auto read = readInputFile(pathFromUtf8(given->value));
+  if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
     throw Unmet{std::string(optionName) + ": cannot read " + inQuotes(given->value) + ": " + failure->reason};
   }
   std::string_view text = std::get<std::string>(read);
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (text.ends_with("\n")) text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
   return withLineEnds(text, lineEnd);
 }
@@ -115,8 +116,8 @@ std::string cliMessage(const RequestProblem& problem) {
 std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const AddressPool& pool) {
   std::vector<MacAddress> addresses;
   for (const std::string& name : options.excludeFiles) {
-    auto read = readWholeFile(pathFromUtf8(name));
-    if (const ReadFailure* failure = std::get_if<ReadFailure>(&read)) {
+    auto read = readInputFile(pathFromUtf8(name));
+    if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
       throw Unmet{"--exclude: cannot read " + inQuotes(name) + ": " + failure->reason};
     }
     auto parsed = parseAddressList(std::get<std::string>(read));
@@ -159,15 +160,43 @@ LookupLayout lookupLayoutOf(const CliOptions& options) {
   return LookupLayout{options.format, options.lowerCase, std::string(lineEndOf(options))};
 }
 
+// The lines of standard input, each answered as it is read; false after a line that is not an
+// address. Memory stays the same however long the input: answers and messages go out as they come.
+bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunStreams& streams,
+                      BufferedWriter& out) {
+  const LookupLayout layout = lookupLayoutOf(options);
+  LineReader reader(streams.input);
+  bool allRead = true;
+  std::string line;
+  for (std::size_t number = 1; !out.stopped(); ++number) {
+    const LineStatus status = reader.next(line);
+    if (status == LineStatus::failed) {
+      out.flush();
+      throw Unmet{"cannot read standard input: " + reader.failure()};
+    }
+    if (status == LineStatus::end) break;
+    if (std::optional<std::string> error = lookUpLine(line, registry, layout, out)) {
+      out.flush();  // the answers before it come first
+      streams.reportError("standard input, line " + std::to_string(number) + ": " + *error);
+      allRead = false;
+    }
+    if (streams.interactive) out.flush();
+  }
+  return allRead;
+}
+
 int lookUp(const CliOptions& options, RunStreams& streams) {
   const RegistryChoice registry(options);
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
-  const bool allRead =
-      options.lookupAddresses.empty()
-          ? lookUpLines(streams.input, registry.get(), lookupLayoutOf(options), out, streams.errors)
-          : lookUpAddresses(options.lookupAddresses, registry.get(), lookupLayoutOf(options), out,
-                            streams.errors);
+  bool allRead;
+  if (options.lookupAddresses.empty()) {
+    allRead = lookUpInputLines(options, registry.get(), streams, out);
+  } else {
+    std::vector<std::string> errors;
+    allRead = lookUpAddresses(options.lookupAddresses, registry.get(), lookupLayoutOf(options), out, errors);
+    for (const std::string& error : errors) streams.reportError(error);
+  }
   if (!allRead) {
     out.flush();  // standard output shows the others; a file is not written
     return exitFailure;
@@ -202,9 +231,9 @@ int run(const CliOptions& options, RunStreams streams) {
     }
     return generate(options, streams);
   } catch (const Unmet& unmet) {
-    streams.errors.push_back(unmet.message);
+    streams.reportError(unmet.message);
   } catch (const SystemRandomFailure& failure) {
-    streams.errors.push_back(failure.what());
+    streams.reportError(failure.what());
   }
   return exitFailure;
 }

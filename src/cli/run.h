@@ -1,19 +1,22 @@
 #pragma once
 // One run of the program: options in, bytes out.
 
-#include <istream>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "cli/options.h"
 #include "cli/output_writer.h"
+#include "files/input_stream.h"
 
 namespace macbatch {
 
 struct RunStreams {
-  ByteSink& output;                  // standard output; -o sends the result to its file instead
-  std::istream& input;               // read by --lookup without addresses
-  std::vector<std::string>& errors;  // messages without the program's name, in the order they arose
+  ByteSink& output;    // standard output; -o sends the result to its file instead
+  InputStream& input;  // read by --lookup without addresses
+  // Each message, without the program's name, as it arises.
+  std::function<void(const std::string& message)> reportError;
+  // Standard output is a terminal: --lookup answers each line as it is read.
+  bool interactive = false;
 };
 
 // Does what the options ask and returns the exit code. A request that cannot

@@ -21,4 +21,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 std::unique_ptr<ByteSink> standardOutputSink();
 std::unique_ptr<ByteSink> standardErrorSink();
 
+// True when standard output is a terminal (a console on Windows).
+bool standardOutputIsTerminal();
+
 }  // namespace macbatch

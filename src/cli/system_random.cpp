@@ -10,10 +10,4 @@ std::uint64_t SystemRandom::next() {
   return words_[used_++];
 }
 
-std::uint64_t randomWordForName() {
-  std::uint64_t word = 0;
-  if (!fillSystemEntropy(&word, sizeof word)) return 0;
-  return word;
-}
-
 }  // namespace macbatch

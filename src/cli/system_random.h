@@ -29,7 +29,4 @@ class SystemRandom final : public RandomSource {
   std::size_t used_ = words_.size();
 };
 
-// One word for a name that must not clash with another run's; 0 if the generator fails.
-std::uint64_t randomWordForName();
-
 }  // namespace macbatch

@@ -27,5 +27,7 @@ std::optional<std::uint32_t> parseOui(std::string_view text);
 
 constexpr bool isMulticast(MacAddress a) { return (a >> 40) & 0x01; }
 constexpr bool isLocallyAdministered(MacAddress a) { return (a >> 40) & 0x02; }
+// A 24-bit prefix whose first octet has the group bit: its addresses are all multicast.
+constexpr bool isMulticastPrefix(std::uint32_t prefix) { return (prefix >> 16) & 0x01; }
 
 }  // namespace macbatch

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/case_fold.h"
+
 namespace macbatch {
 namespace {
 
@@ -267,13 +269,6 @@ std::variant<std::string, std::string_view> readWholeFile(const std::filesystem:
 
 // ---- Lookup helpers ----
 
-bool containsIgnoringAsciiCase(std::string_view text, std::string_view part) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
-                                 [&](char a, char b) { return lower(a) == lower(b); });
-  return found != text.end() || part.empty();
-}
-
 // Cuts a name to at most `limit` bytes without splitting a UTF-8 sequence.
 std::string_view cutAtCharacter(std::string_view name, std::size_t limit) {
   if (name.size() <= limit) return name;
@@ -309,6 +304,10 @@ std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::s
   CsvCursor cursor{csv};
   std::vector<std::string> fields;
   if (const auto bad = readRecord(cursor, fields)) return failure(1, std::string(*bad));
+  // Each file starts with the same header; a file without it would lose its first row unseen.
+  if (fields.size() < 2 || fields[0] != "Registry" || fields[1] != "Assignment") {
+    return failure(1, "is not the header line (Registry,Assignment,...)");
+  }
 
   std::vector<RegistryCsvRow> rows;
   while (cursor.position < csv.size()) {
@@ -410,7 +409,7 @@ std::vector<Assignment> Registry::maLMatching(std::string_view text) const {
   for (const RegistryRow& row : tables_.rows[indexOf(RegistryKind::maL)]) {
     const std::string_view organisation =
         tables_.nameChunks[row.nameChunk].substr(row.nameOffset, row.nameLength);
-    if (containsIgnoringAsciiCase(organisation, text)) {
+    if (containsFolded(organisation, text)) {
       matches.push_back({row.prefix << (48 - bits), bits, RegistryKind::maL, organisation});
     }
   }

@@ -69,8 +69,8 @@ class Registry {
   // The longest assignment that covers the address, across all four registries.
   std::optional<Assignment> lookup(MacAddress address) const;
 
-  // The MA-L assignments whose organisation contains `text` (ASCII case-insensitive; empty matches all),
-  // in prefix order.
+  // The MA-L assignments whose organisation contains `text` in any case (see
+  // core/case_fold.h; empty matches all), in prefix order.
   std::vector<Assignment> maLMatching(std::string_view text) const;
 
   std::size_t size() const;

@@ -4,9 +4,9 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "batch/lookup_command.h"
@@ -102,18 +102,22 @@ class BatchRun {
 
 // As --lookup reads its lines: {bytes, errors}.
 val lookUp(const std::string& text, const val& options) {
-  std::istringstream input(text);
   StringSink sink;
   BufferedWriter out(sink);
-  std::vector<std::string> errors;
-  lookUpLines(input, Registry::builtIn(), LookupLayout{formatOf(options), flagOf(options, "lower"), "\n"},
-              out, errors, "input");
+  const LookupLayout layout{formatOf(options), flagOf(options, "lower"), "\n"};
+  val errors = val::array();
+  std::size_t number = 1;
+  for (std::size_t start = 0; start < text.size(); ++number) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (auto error =
+            lookUpLine(std::string_view(text).substr(start, end - start), Registry::builtIn(), layout, out))
+      errors.call<void>("push", "line " + std::to_string(number) + ": " + *error);
+    start = end + 1;
+  }
   out.flush();
   val result = val::object();
   result.set("bytes", bytesOf(sink.text()));
-  val messages = val::array();
-  for (const std::string& error : errors) messages.call<void>("push", error);
-  result.set("errors", messages);
+  result.set("errors", errors);
   return result;
 }
 

@@ -21,6 +21,9 @@ std::variant<std::vector<std::uint32_t>, FieldProblem> parsePrefixList(std::stri
     const std::string_view word = text.substr(at, end - at);
     const std::optional<std::uint32_t> prefix = parseOui(word);
     if (!prefix) return FieldProblem{"prefixes", quotedInput(word) + " is not a prefix (XX:XX:XX)"};
+    if (isMulticastPrefix(*prefix))
+      return FieldProblem{"prefixes",
+                          quotedInput(word) + " has the group (multicast) bit set in its first octet"};
     prefixes.push_back(*prefix);
     at = end;
   }

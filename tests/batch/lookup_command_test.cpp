@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -76,14 +76,26 @@ TEST_F(LookupCommand, NamesAnInputThatIsNotAnAddressAndPrintsTheOthers) {
                                                "--lookup: '' is not an address"}));
 }
 
-TEST_F(LookupCommand, ReadsLinesSkippingBlankOnesAndNamesABadLine) {
-  std::istringstream input("  00:00:0C:00:00:01\r\n\r\n\nnonsense\n02:00:00:00:00:01");
-  StringSink sink;
-  BufferedWriter out(sink);
-  EXPECT_FALSE(lookUpLines(input, registry(), {}, out, errors_));
-  out.flush();
-  EXPECT_EQ(sink.text(), "00:00:0C:00:00:01\tCisco Systems, Inc\n02:00:00:00:00:01\tlocally administered\n");
-  EXPECT_EQ(errors_, std::vector<std::string>{"standard input, line 4: 'nonsense' is not an address"});
+TEST_F(LookupCommand, AnswersALineOrNamesItSkippingBlankOnes) {
+  struct Case {
+    std::string line;
+    std::string answer;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"  00:00:0C:00:00:01\r", "00:00:0C:00:00:01\tCisco Systems, Inc\n", std::nullopt},
+      {"\r", "", std::nullopt},
+      {"", "", std::nullopt},
+      {"nonsense", "", "'nonsense' is not an address"},
+      {"02:00:00:00:00:01", "02:00:00:00:00:01\tlocally administered\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    StringSink sink;
+    BufferedWriter out(sink);
+    EXPECT_EQ(lookUpLine(c.line, registry(), {}, out), c.error) << c.line;
+    out.flush();
+    EXPECT_EQ(sink.text(), c.answer) << c.line;
+  }
 }
 
 TEST_F(LookupCommand, ListsTheMatchingMaLPrefixesInAnyCase) {
@@ -95,7 +107,7 @@ TEST_F(LookupCommand, ListsTheMatchingMaLPrefixesInAnyCase) {
   };
   const Case cases[] = {
       {"cisco", false, "00:00:0C\tCisco Systems, Inc\n00:E0:FC\tCISCO-LIKE \"Quoted\" Ltd\n", 2},
-      {"GÉNÉRALE", false, "", 0},  // only ASCII letters fold
+      {"GÉNÉRALE", false, "AC:1F:6B\tSociété Générale 华为\n", 1},
       {"Générale", true, "ac:1f:6b\tSociété Générale 华为\n", 1},
       {"no such company", false, "", 0},
   };

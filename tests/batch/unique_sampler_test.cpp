@@ -29,15 +29,16 @@ struct DistinctCase {
   std::uint64_t count;
 };
 
-// Both ways of drawing (a set while count <= half of what is left, a shuffle
-// beyond), with and without exclusions, up to every index there is.
+// Few and all, with and without exclusions, either side of the size up to
+// which the permutation is an exact shuffle.
 const DistinctCase distinctCases[] = {
     {"few from many", 1u << 20, {}, 1000},
     {"half exactly", 2000, {}, 1000},
     {"just over half", 2000, {}, 1001},
     {"all", 1000, {}, 1000},
     {"all but excluded", 1000, {0, 1, 2, 500, 998, 999}, 994},
-    {"set with excluded", 1000, {3, 4, 5, 6, 7}, 100},
+    {"some with excluded", 1000, {3, 4, 5, 6, 7}, 100},
+    {"all of a shuffled few", 256, {}, 256},
     {"one of one", 1, {}, 1},
     {"none", 10, {}, 0},
 };
@@ -68,9 +69,28 @@ TEST(UniqueSampler, DuplicatesAllowedMayRepeatButNeverAnExcludedIndex) {
   EXPECT_EQ(std::set<std::uint64_t>(drawn.begin(), drawn.end()), (std::set<std::uint64_t>{0, 3}));
 }
 
+// Every count up to the whole of a few hundred free indices: distinct, never
+// an excluded one, and the whole pool every free index once.
+TEST(UniqueSampler, EveryCountUpToThePoolGivesDistinctFreeIndices) {
+  const std::vector<std::uint64_t> excluded = {0, 1, 17, 100, 101, 102, 318, 319};
+  constexpr std::uint64_t poolSize = 320;
+  const std::uint64_t available = poolSize - excluded.size();
+  for (std::uint64_t count = 0; count <= available; ++count) {
+    const std::vector<std::uint64_t> drawn = draw(poolSize, excluded, count, true, count);
+    std::vector<bool> seen(poolSize, false);
+    for (const std::uint64_t index : drawn) {
+      ASSERT_LT(index, poolSize);
+      ASSERT_FALSE(seen[index]) << count << " " << index;
+      ASSERT_FALSE(std::binary_search(excluded.begin(), excluded.end(), index)) << count << " " << index;
+      seen[index] = true;
+    }
+    ASSERT_EQ(drawn.size(), count);
+  }
+}
+
 TEST(UniqueSampler, EveryIndexEquallyLikely) {
   // Many small batches from 10 indices with 3 excluded: each of the 7 others
-  // turns up with probability 3/7 per batch, whichever way the batch is drawn.
+  // turns up with probability 3/7 per batch.
   for (const std::uint64_t count : {2u, 6u}) {
     std::vector<double> counts(10, 0.0);
     SeededRandom random(count);
@@ -91,7 +111,7 @@ TEST(UniqueSampler, EveryIndexEquallyLikely) {
 }
 
 TEST(UniqueSampler, AllOfALargePoolInTimeProportionalToIt) {
-  // Every index of the pool: the shuffle, with no retries near the end.
+  // Every index of the pool, with no retries near the end and no table of them.
   constexpr std::uint64_t pool = 1u << 22;
   const std::vector<std::uint64_t> drawn = draw(pool, {}, pool, true, 5);
   std::vector<bool> seen(pool, false);

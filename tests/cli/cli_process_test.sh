@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the built macbatch-cli as a shell user would: exit codes, standard
-# streams, a closed pipe, the help, and -o's whole-or-nothing file.
+# streams, a closed pipe, the help, -o on every kind of target, --lookup at a
+# terminal and on bad input.
 #
 # Usage: cli_process_test.sh PATH/TO/macbatch-cli
 set -u
@@ -59,6 +60,17 @@ if [[ -w /dev/full ]]; then
   [[ $? == 1 ]] && grep -q "^macbatch-cli: error: write error" "$work/err" || fail "/dev/full: $(cat "$work/err")"
 fi
 
+# Nothing goes unsaid: --help into a full device, standard input that cannot be read.
+if [[ -w /dev/full ]]; then
+  for option in --help --version; do
+    "$cli" $option >/dev/full 2>"$work/err"
+    [[ $? == 1 ]] && grep -q "^macbatch-cli: error: write error" "$work/err" || fail "$option >/dev/full: $(cat "$work/err")"
+  done
+fi
+"$cli" --lookup </ >"$work/out" 2>"$work/err"
+[[ $? == 1 ]] && grep -q "^macbatch-cli: error: cannot read standard input: Is a directory" "$work/err" ||
+  fail "--lookup </: $(cat "$work/err")"
+
 # Line ends: LF by default here, CR LF on request, as the window's copy.
 expect_exit 0 --seed 1 -n 2 --joined --wrap --crlf
 prefix=$':global macs\r\n:set macs []\r\n:set []'
@@ -76,6 +88,95 @@ expect_exit 1 -n 5 -o "$work/files/missing/batch.txt"
 grep -q "cannot write '$work/files/missing/batch.txt'" "$work/err" || fail "-o missing folder: $(cat "$work/err")"
 expect_exit 1 -n 5 -o "$work/files/batch.txt/inner.txt"
 [[ $(ls -A "$work/files") == batch.txt ]] || fail "a failed -o left files behind: $(ls -A "$work/files")"
+
+# -o on each kind of target: what stands there afterwards (kind, mode, lines)
+# and what else the folder holds (never a temporary file).
+# Each case: name | how to prepare it in $dir | the path looked at afterwards |
+# expected kind | expected mode | expected lines | expected names in the folder.
+saved_umask=$(umask)
+umask 022
+long=$(printf 'n%.0s' {1..250})
+cases=(
+  "new.txt||new.txt|regular file|644|7|new.txt"
+  "private.txt|echo old >private.txt; chmod 600 private.txt|private.txt|regular file|600|7|private.txt"
+  "link.txt|echo old >real.txt; chmod 640 real.txt; ln -s real.txt link.txt|real.txt|regular file|640|7|link.txt real.txt"
+  "link.txt|ln -s made.txt link.txt|made.txt|regular file|644|7|link.txt made.txt"
+  "link.txt|ln -s made.txt link.txt|link.txt|symbolic link|777|0|link.txt made.txt"
+  "$long|echo old >$long|$long|regular file|644|7|$long"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r name prepare checked kind mode lines names <<<"$case"
+  dir=$work/target && rm -rf "$dir" && mkdir "$dir"
+  (cd "$dir" && eval "$prepare")
+  expect_exit 0 --seed 5 -n 7 -o "$dir/$name"
+  what="-o ${name:0:20} ($prepare)"
+  [[ $(stat -c %F "$dir/$checked") == "$kind" ]] || fail "$what: $checked is a $(stat -c %F "$dir/$checked")"
+  [[ $(stat -c %a "$dir/$checked") == "$mode" ]] || fail "$what: $checked has mode $(stat -c %a "$dir/$checked")"
+  [[ $kind != "regular file" || $(wc -l <"$dir/$checked") == "$lines" ]] || fail "$what: $(wc -l <"$dir/$checked") lines"
+  [[ $(ls -A "$dir" | sort | tr '\n' ' ') == "$names " ]] || fail "$what: the folder holds $(ls -A "$dir")"
+done
+umask "$saved_umask"
+
+# A pipe with a reader, and a device made here (never the system's /dev/null, which a faulty
+# build would replace): written directly, and still a pipe and a device afterwards.
+dir=$work/target && rm -rf "$dir" && mkdir "$dir"
+mkfifo "$dir/pipe"
+cat "$dir/pipe" >"$work/piped" &
+expect_exit 0 --seed 5 -n 7 -o "$dir/pipe"
+wait $!
+[[ $(wc -l <"$work/piped") == 7 && -p $dir/pipe && $(ls -A "$dir") == pipe ]] || fail "-o pipe: $(wc -l <"$work/piped") lines"
+if mknod "$dir/null" c 1 3 2>/dev/null; then
+  expect_exit 0 -n 7 -o "$dir/null"
+  [[ -c $dir/null && $(ls -A "$dir" | tr '\n' ' ') == "null pipe " ]] || fail "-o device: $(ls -lA "$dir")"
+fi
+"$cli" -n 2 -o /dev/stdout >"$work/out" 2>"$work/err"
+[[ $? == 0 && $(wc -l <"$work/out") == 2 && -f $work/out ]] || fail "-o /dev/stdout: $(cat "$work/err")"
+
+# Names that cannot be written: a folder, a missing folder. Nothing is left behind.
+mkdir "$dir/folder"
+for target in "$dir/folder" "$dir/missing/x.txt"; do
+  expect_exit 1 -n 3 -o "$target"
+  grep -q "^macbatch-cli: error: cannot write '$target': " "$work/err" || fail "-o $target: $(cat "$work/err")"
+done
+[[ -z $(ls -A "$dir/folder") ]] || fail "-o folder left $(ls -A "$dir/folder")"
+
+# Ended by a signal mid-run: the old file stays and no temporary file remains.
+for signal in INT TERM HUP; do
+  echo old >"$dir/big.txt"
+  # A background job of a script starts with SIGINT ignored; a user's program does not.
+  env --default-signal=INT "$cli" --local --allow-duplicates -n 1000000000 -o "$dir/big.txt" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 100); do [[ $(ls -A "$dir" | wc -l) -gt 4 ]] && break; sleep 0.05; done
+  sleep 0.2
+  kill -s $signal $pid
+  wait $pid
+  status=$?
+  [[ $status -gt 128 ]] || fail "SIG$signal: exit status $status"
+  left=$(ls -A "$dir" | grep -vxE 'big.txt|folder|null|pipe')
+  [[ $(cat "$dir/big.txt") == old && -z $left ]] || fail "SIG$signal left $left"
+done
+
+# --lookup at a terminal answers each line as it is typed, before the input ends.
+python3 - "$cli" <<'PYTHON' || fail "--lookup at a terminal gave no answer before the input ended"
+import os, pty, select, sys, time
+pid, terminal = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], "--lookup"])
+os.write(terminal, b"02:00:00:00:00:01\n")
+seen, deadline = b"", time.monotonic() + 20
+while b"locally administered" not in seen and time.monotonic() < deadline:
+    if select.select([terminal], [], [], 0.5)[0]:
+        seen += os.read(terminal, 4096)
+answered = b"locally administered" in seen
+os.write(terminal, b"\x04")
+os.waitpid(pid, 0)
+sys.exit(0 if answered else 1)
+PYTHON
+
+# Error messages show input made printable: no escape sequence reaches the terminal.
+printf '\033]0;PWNED\007\033[2J\n' | "$cli" --lookup >"$work/out" 2>"$work/err"
+[[ $? == 1 ]] && ! grep -q $'\033' "$work/err" && grep -qF "'\\x1B]0;PWNED\\x07\\x1B[2J'" "$work/err" ||
+  fail "an escape sequence went through: $(od -c "$work/err" | head -3)"
 
 # Lookup from standard input.
 printf '00:00:0C:12:34:56\n\n02:00:00:00:00:01\n' | "$cli" --lookup >"$work/out" 2>"$work/err"

@@ -26,7 +26,7 @@ TEST(ParseOptions, DefaultsAreTheWindows) {
   const CliOptions o = parsed({});
   EXPECT_EQ(o.command, Command::generate);
   EXPECT_EQ(o.count, 20u);
-  EXPECT_FALSE(o.vendor || !o.ouis.empty() || o.local || o.allowDuplicates || o.seed);
+  EXPECT_FALSE(o.vendor || !o.ouis.empty() || o.local || o.allowDuplicates || o.multicast || o.seed);
   EXPECT_EQ(o.format, MacFormat::colon);
   EXPECT_FALSE(o.lowerCase || o.separator || o.wrap || o.prefix || o.suffix || o.crlf || o.showVendor ||
                o.json);
@@ -49,6 +49,9 @@ TEST(ParseOptions, EachOptionReachesItsField) {
                                "--seed",
                                "18446744073709551615",
                                "--allow-duplicates",
+                               "--multicast",
+                               "--oui",
+                               "01:00:5E",
                                "--format",
                                "dot",
                                "--lower",
@@ -59,11 +62,11 @@ TEST(ParseOptions, EachOptionReachesItsField) {
                                "-o",
                                "out.txt"});
   EXPECT_EQ(o.count, 0u);
-  EXPECT_EQ(o.ouis, (std::vector<std::uint32_t>{0x001122, 0xAABBCC}));
+  EXPECT_EQ(o.ouis, (std::vector<std::uint32_t>{0x001122, 0xAABBCC, 0x01005E}));
   EXPECT_EQ(o.vendor, "Cisco");
   EXPECT_EQ(o.excludeFiles, (std::vector<std::string>{"a.txt", "/b.txt"}));
   EXPECT_EQ(o.seed, 18446744073709551615u);
-  EXPECT_TRUE(o.allowDuplicates && o.lowerCase && o.showVendor && o.crlf);
+  EXPECT_TRUE(o.allowDuplicates && o.multicast && o.lowerCase && o.showVendor && o.crlf);
   EXPECT_EQ(o.format, MacFormat::dot);
   EXPECT_EQ(o.registryDirectory, "dir");
   EXPECT_EQ(o.outputFile, "out.txt");
@@ -109,6 +112,10 @@ TEST(ParseOptions, LookupAndListVendorsAreCommands) {
   EXPECT_EQ(o.command, Command::lookup);
   EXPECT_EQ(o.lookupAddresses, (std::vector<std::string>{"00:11:22:33:44:55", "not-an-address"}));
   EXPECT_TRUE(parsed({"--lookup"}).lookupAddresses.empty());
+  // Given with =, the address is still looked up: never a batch.
+  CliOptions joined = parsed({"--lookup=00:1B:63:84:45:E6", "02:00:00:00:00:01"});
+  EXPECT_EQ(joined.command, Command::lookup);
+  EXPECT_EQ(joined.lookupAddresses, (std::vector<std::string>{"00:1B:63:84:45:E6", "02:00:00:00:00:01"}));
   o = parsed({"--list-vendors", "intel", "--lower"});
   EXPECT_EQ(o.command, Command::listVendors);
   EXPECT_EQ(o.vendorFilter, "intel");
@@ -139,6 +146,10 @@ TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
       {{"--list-vendors", "--seed", "1"}, "--list-vendors"},
       {{"00:11:22:33:44:55"}, "--lookup"},
       {{"--frobnicate"}, "--frobnicate"},
+      {{"--oui", "01:00:5E"},
+       "--oui: '01:00:5E' has the group (multicast) bit set in its first octet; add --multicast"},
+      {{"--oui", "00:11:22", "--oui", "ff-ff-ff"}, "--oui: 'ff-ff-ff' has the group (multicast) bit set"},
+      {{"--lookup", "--multicast"}, "--lookup"},
   };
   for (const Case& c : cases) {
     auto result = parse(c.arguments);

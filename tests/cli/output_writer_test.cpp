@@ -1,18 +1,13 @@
-#include "cli/output_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "cli/file_system.h"
-#include "support/temp_folder.h"
+#include "batch/byte_sink.h"
 
 namespace macbatch {
 namespace {
-
-using testing::TempFolder;
 
 // Records each write; closes after a given number of them.
 class CountingSink final : public ByteSink {
@@ -60,58 +55,6 @@ TEST(BufferedWriter, StopsQuietlyOnceTheReaderHasGone) {
   EXPECT_EQ(writer.flush(), WriteStatus::closed);
   EXPECT_TRUE(writer.buffer().empty());
   EXPECT_EQ(sink.writes.size(), 1u);
-}
-
-TEST(AtomicFileSink, CommitReplacesTheTargetAndLeavesNothingElse) {
-  TempFolder folder;
-  const auto target = folder.write("list.txt", "old contents");
-  std::string reason;
-  auto file = AtomicFileSink::create(target, reason);
-  ASSERT_NE(file, nullptr) << reason;
-  EXPECT_EQ(file->write("new "), WriteStatus::ok);
-  EXPECT_EQ(file->write("list"), WriteStatus::ok);
-  EXPECT_EQ(TempFolder::read(target), "old contents");  // nothing shows before the commit
-  EXPECT_TRUE(file->commit()) << file->failure();
-  EXPECT_EQ(TempFolder::read(target), "new list");
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"list.txt"});
-}
-
-TEST(AtomicFileSink, WithoutCommitTheTargetStaysAsItWas) {
-  TempFolder folder;
-  const auto kept = folder.write("kept.txt", "old contents");
-  {
-    std::string reason;
-    auto file = AtomicFileSink::create(kept, reason);
-    ASSERT_NE(file, nullptr) << reason;
-    file->write("half a list");
-    auto fresh = AtomicFileSink::create(folder.path() / "fresh.txt", reason);
-    ASSERT_NE(fresh, nullptr) << reason;
-    fresh->write("half a list");
-  }
-  EXPECT_EQ(TempFolder::read(kept), "old contents");
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"kept.txt"});
-}
-
-TEST(AtomicFileSink, AFolderThatCannotBeWrittenIsAReasonNotAFile) {
-  TempFolder folder;
-  folder.write("plain-file", "x");
-  const std::filesystem::path targets[] = {
-      folder.path() / "missing-folder" / "list.txt",
-      folder.path() / "plain-file" / "list.txt",  // the "folder" is a file
-  };
-  for (const auto& target : targets) {
-    std::string reason;
-    EXPECT_EQ(AtomicFileSink::create(target, reason), nullptr) << target;
-    EXPECT_FALSE(reason.empty()) << target;
-  }
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"plain-file"});
-}
-
-TEST(ReadWholeFile, GivesTheBytesOrTheReason) {
-  TempFolder folder;
-  const std::string bytes("a\r\nb\0c", 6);
-  EXPECT_EQ(std::get<std::string>(readWholeFile(folder.write("f", bytes))), bytes);
-  EXPECT_TRUE(std::holds_alternative<ReadFailure>(readWholeFile(folder.path() / "missing")));
 }
 
 }  // namespace

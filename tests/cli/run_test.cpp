@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "batch/address_source.h"
 #include "cli/options.h"
 #include "core/text.h"
 #include "core/vendor_table.h"
@@ -25,17 +25,20 @@ struct Outcome {
   std::vector<std::string> errors;
 };
 
-Outcome runWith(const std::vector<std::string>& arguments, ByteSink* sink = nullptr, std::string input = {}) {
+Outcome runWith(const std::vector<std::string>& arguments, ByteSink* sink = nullptr, std::string input = {},
+                InputStream* source = nullptr, bool interactive = false) {
   auto parsed = parseOptions(arguments);
   if (auto* early = std::get_if<EarlyExit>(&parsed)) {
     ADD_FAILURE() << early->standardError;
     return {early->exitCode, early->standardOutput, {early->standardError}};
   }
   StringSink captured;
-  std::istringstream in(input);
+  TextInput in(std::move(input));
   Outcome outcome{};
-  outcome.exitCode =
-      run(std::get<CliOptions>(parsed), RunStreams{sink ? *sink : captured, in, outcome.errors});
+  outcome.exitCode = run(
+      std::get<CliOptions>(parsed),
+      RunStreams{sink ? *sink : captured, source ? *source : in,
+                 [&outcome](const std::string& message) { outcome.errors.push_back(message); }, interactive});
   outcome.output = captured.text();
   return outcome;
 }
@@ -51,8 +54,8 @@ std::vector<std::string> linesOf(const std::string& text, std::string_view lineE
 }
 
 // The same seed and options give these bytes on every platform: the generator,
-// the draw from a range and the sampler are all written out in plain integer
-// arithmetic. --crlf keeps the line ends the same too.
+// the draw from a range and the permutation are all written out in plain
+// integer arithmetic. --crlf keeps the line ends the same too.
 TEST(RunGenerate, FixedSeedGivesTheseExactBatches) {
   struct Case {
     std::vector<std::string> arguments;
@@ -60,19 +63,19 @@ TEST(RunGenerate, FixedSeedGivesTheseExactBatches) {
   };
   const Case cases[] = {
       {{"--seed", "42", "-n", "5", "--crlf"},
-       "14:79:F3:1E:A3:18\r\n64:9A:08:68:2A:28\r\nAA:00:02:A6:9A:3B\r\nEC:63:E5:E4:07:EE\r\nFC:75:E6:69:1B:"
-       "C0\r\n"},
+       "80:E8:6F:4E:92:8A\r\n78:A6:83:D9:64:E8\r\n94:F7:AD:B7:AD:EB\r\nA0:40:6F:70:60:A3\r\n40:A6:E8:29:A6:"
+       "A9\r\n"},
       {{"--seed", "42", "-n", "3", "--local", "--crlf", "--lower", "--format", "hyphen"},
-       "16-5e-02-cb-83-0b\r\n62-41-36-61-9b-44\r\nae-85-d4-cc-8e-79\r\n"},
+       "de-1f-b9-3c-14-e6\r\n66-67-f3-d4-df-ef\r\n6a-5f-8f-f3-05-d7\r\n"},
       {{"--seed", "7", "-n", "4", "--oui", "00:11:22", "--oui", "AC-1F-6B", "--crlf", "--format", "dot"},
-       "AC1F.6B66.B1F5\r\n0011.228E.B87B\r\nAC1F.6BAD.E3A6\r\nAC1F.6BF6.5270\r\n"},
+       "AC1F.6B4A.3F1F\r\n0011.226C.C5C3\r\n0011.227F.7FB1\r\nAC1F.6BCD.4DA4\r\n"},
       {{"--seed", "1", "-n", "3", "--crlf", "--show-vendor"},
-       "B0:4A:6A:6B:25:C0\tSamsung Electronics Co.,Ltd\r\n80:96:21:E9:2D:28\tLenovo\r\n"
-       "90:2E:16:B4:23:A7\tLCFC(HeFei) Electronics Technology co., ltd\r\n"},
+       "08:D4:6A:D5:39:E0\tLG Electronics (Mobile Communications)\r\nC0:25:E9:64:CA:B6\tTP-LINK TECHNOLOGIES "
+       "CO.,LTD.\r\n10:3D:EA:9A:41:4E\tHFC Technology (Beijing) Ltd. Co.\r\n"},
       {{"--seed", "1", "-n", "4", "--crlf", "--allow-duplicates", "--oui", "000000"},
        "00:00:00:B3:F2:AF\r\n00:00:00:85:3B:55\r\n00:00:00:92:F8:97\r\n00:00:00:64:2E:1C\r\n"},
       {{"--seed", "9", "-n", "2", "--crlf", "--joined", "--wrap"},
-       ":global macs\r\n:set macs []\r\n:set []08:00:89:05:CA:B6\",\"44:2B:03:3E:18:C9\")\r\n:local vindex "
+       ":global macs\r\n:set macs []\r\n:set []10:9D:7A:CD:6E:C7\",\"6C:A4:D1:26:8C:83\")\r\n:local vindex "
        "0"},
   };
   for (const Case& c : cases) {
@@ -238,6 +241,48 @@ TEST(RunGenerate, VendorDrawsFromEveryMatchingMaLBlock) {
             std::vector<std::string>{"--vendor: no MA-L assignment's organisation contains 'Nobody'"});
 }
 
+// The window's table less its members with the group bit, MA-L blocks with
+// it left out of --vendor, and --oui's only with --multicast; never broadcast.
+TEST(RunGenerate, NoMulticastAddressUnlessAskedAndNeverBroadcast) {
+  std::set<std::string> unicastMembers;
+  for (const VendorPrefix& member : vendorPrefixes) {
+    if (!isMulticastPrefix(*parseOui(member.prefix))) unicastMembers.emplace(member.prefix);
+  }
+  EXPECT_EQ(AddressSource::windowTable().pool().size(), unicastMembers.size() << 24);
+  const Outcome table = runWith({"--seed", "23", "-n", "20000", "--crlf"});
+  EXPECT_EQ(table.exitCode, exitSuccess);
+  for (const std::string& line : linesOf(table.output)) {
+    ASSERT_TRUE(unicastMembers.contains(line.substr(0, 8))) << line;
+  }
+
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  folder.write("oui.csv", std::string(testing::csvHeader) +
+                              "MA-L,00000C,\"Cisco Systems, Inc\",2 Main Street\r\n"
+                              "MA-L,01000C,Cisco Group Block,2 Main Street\r\n"
+                              "MA-L,09006A,Only Group Ltd,8 Main Street\r\n");
+  const Outcome vendor = runWith({"--registry", folder.text(""), "--vendor", "cisco", "-n", "50", "--crlf"});
+  EXPECT_EQ(vendor.exitCode, exitSuccess);
+  for (const std::string& line : linesOf(vendor.output)) EXPECT_EQ(line.substr(0, 8), "00:00:0C");
+  const Outcome onlyGroup = runWith({"--registry", folder.text(""), "--vendor", "only group"});
+  EXPECT_EQ(onlyGroup.exitCode, exitFailure);
+  EXPECT_EQ(onlyGroup.output, "");
+  EXPECT_EQ(onlyGroup.errors,
+            std::vector<std::string>{"--vendor: every MA-L block whose organisation contains "
+                                     "'only group' has the group (multicast) bit set"});
+
+  const Outcome asked = runWith({"--oui", "01:00:5E", "--multicast", "-n", "3", "--crlf"});
+  EXPECT_EQ(asked.exitCode, exitSuccess);
+  for (const std::string& line : linesOf(asked.output)) EXPECT_EQ(line.substr(0, 8), "01:00:5E");
+  // The broadcast address is not in the pool of FF:FF:FF.
+  const Outcome all = runWith({"--oui", "FF:FF:FF", "--multicast", "-n", "16777216"});
+  EXPECT_EQ(all.exitCode, exitFailure);
+  EXPECT_EQ(all.output, "");
+  EXPECT_EQ(all.errors,
+            std::vector<std::string>{"cannot make 16777216 distinct addresses: the pool holds only "
+                                     "16777215 distinct addresses (16777216 less 1 excluded)"});
+}
+
 TEST(RunGenerate, JsonNamesTheOrganisationOrNull) {
   TempFolder folder;
   testing::writeRegistryFiles(folder);
@@ -282,10 +327,144 @@ TEST(RunLookup, PrintsTheGoodOnesAndFailsForTheOthers) {
   EXPECT_EQ(fromInput.output, "00:00:0C:00:00:02\tCisco Systems, Inc\r\n");
 }
 
+// Records how much output had arrived each time more input is read.
+class WatchedInput final : public InputStream {
+ public:
+  WatchedInput(std::vector<std::string> pieces, const std::string& output)
+      : pieces_(std::move(pieces)), output_(output) {}
+  std::optional<std::size_t> read(std::span<char> buffer) override {
+    outputAtRead.push_back(output_.size());
+    if (next_ == pieces_.size()) return 0;
+    const std::string& piece = pieces_[next_++];
+    std::copy(piece.begin(), piece.end(), buffer.begin());
+    return piece.size();
+  }
+  std::vector<std::size_t> outputAtRead;
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
+  const std::string& output_;
+};
+
+TEST(RunLookup, AtATerminalEachAnswerComesBeforeTheNextLineIsRead) {
+  StringSink sink;
+  WatchedInput input({"02:00:00:00:00:01\n", "bogus\n", "02:00:00:00:00:02\n"}, sink.text());
+  const Outcome outcome = runWith({"--lookup", "--crlf"}, &sink, {}, &input, true);
+  EXPECT_EQ(outcome.exitCode, exitFailure);
+  const std::size_t answer = std::string("02:00:00:00:00:01\tlocally administered\r\n").size();
+  EXPECT_EQ(input.outputAtRead, (std::vector<std::size_t>{0, answer, answer, 2 * answer}));
+  EXPECT_EQ(outcome.errors, std::vector<std::string>{"standard input, line 2: 'bogus' is not an address"});
+}
+
+TEST(RunLookup, InputInAnyEncodingAndReadErrorsNamed) {
+  struct Case {
+    std::string input;
+    std::optional<std::string> failure;
+    int exitCode;
+    std::string output;
+    std::vector<std::string> errors;
+  };
+  const std::string answer = "02:00:00:00:00:01\tlocally administered\r\n";
+  const Case cases[] = {
+      {"\xEF\xBB\xBF"
+       "02:00:00:00:00:01\n",
+       std::nullopt,
+       exitSuccess,
+       answer,
+       {}},
+      {std::string("\xFF\xFE"
+                   "0\0"
+                   "2\0-\0"
+                   "0\0"
+                   "0\0-\0"
+                   "0\0"
+                   "0\0-\0"
+                   "0\0"
+                   "0\0-\0"
+                   "0\0"
+                   "0\0-\0"
+                   "0\0"
+                   "1\0\r\0\n\0",
+                   40),
+       std::nullopt,
+       exitSuccess,
+       answer,
+       {}},
+      {std::string("\xFE\xFF\0"
+                   "0\0"
+                   "2\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "0\0"
+                   "1",
+                   26),
+       std::nullopt,
+       exitSuccess,
+       answer,
+       {}},
+      {"02:00:00:00:00:01\n",
+       "Is a directory",
+       exitFailure,
+       answer,
+       {"cannot read standard input: Is a directory"}},
+      {"\x1B]0;title\x07\n",
+       std::nullopt,
+       exitFailure,
+       "",
+       {"standard input, line 1: '\\x1B]0;title\\x07' is not an address"}},
+  };
+  for (const Case& c : cases) {
+    TextInput input(c.input, c.failure);
+    const Outcome outcome = runWith({"--lookup", "--crlf"}, nullptr, {}, &input);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.input;
+    EXPECT_EQ(outcome.output, c.output) << c.input;
+    EXPECT_EQ(outcome.errors, c.errors) << c.input;
+  }
+}
+
 TEST(RunLookup, UsesTheBuiltInRegistries) {
   const Outcome outcome = runWith({"--lookup", "00:00:0C:00:00:01", "--crlf"});
   EXPECT_EQ(outcome.exitCode, exitSuccess);
   EXPECT_TRUE(outcome.output.starts_with("00:00:0C:00:00:01\tCisco")) << outcome.output;
+}
+
+// As PowerShell 5.1's > and Notepad write them: UTF-16 with a byte-order mark.
+std::string utf16LittleEndian(std::string_view ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : ascii) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+TEST(RunInputFiles, UnicodeFilesWithAMarkAreReadAsText) {
+  TempFolder folder;
+  folder.write("used.txt", utf16LittleEndian("00:11:22:33:44:55\r\n"));
+  folder.write("bad.txt", utf16LittleEndian("00:11:22:33:44:55\r\nnope\r\n"));
+  std::string head = "\xFE\xFF";
+  for (const char c : std::string("head:")) {
+    head.push_back('\0');
+    head.push_back(c);
+  }
+  folder.write("head.txt", head);
+  const Outcome outcome =
+      runWith({"--oui", "00:11:22", "--exclude", folder.text("used.txt"), "-n", "2", "--prefix",
+               joinText({"@", folder.text("head.txt")}), "--suffix", ":tail", "--joined", " "});
+  EXPECT_EQ(outcome.exitCode, exitSuccess);
+  EXPECT_TRUE(outcome.output.starts_with("head:00:11:22:")) << outcome.output;
+  EXPECT_TRUE(outcome.output.ends_with(":tail")) << outcome.output;
+
+  const Outcome bad = runWith({"--oui", "00:11:22", "--exclude", folder.text("bad.txt")});
+  EXPECT_EQ(bad.exitCode, exitFailure);
+  EXPECT_EQ(bad.errors, std::vector<std::string>{folder.text("bad.txt") + ":2: 'nope' is not an address"});
 }
 
 TEST(RunListVendors, PrintsPrefixAndNameOrFailsWhenNothingMatches) {

@@ -51,7 +51,6 @@ Registry loadFixture() {
   return std::get<Registry>(std::move(loaded));
 }
 
-
 TEST(ParseRegistryCsv, ReadsRowsOfEveryShape) {
   struct Case {
     const char* what;
@@ -65,13 +64,16 @@ TEST(ParseRegistryCsv, ReadsRowsOfEveryShape) {
        std::string(header) + "MA-L,00D0EF,IGT,RENO NV US\nMA-L,002272,Micro Fuel,Ferndale\n",
        {{0x00D0EF, "IGT"}, {0x002272, "Micro Fuel"}}},
       {"CRLF, no line end at the end",
-       "R,A,O,A\r\nMA-L,00D0EF,IGT,RENO\r\nMA-L,002272,Micro Fuel,Ferndale",
+       "Registry,Assignment,Organization Name,Organization "
+       "Address\r\nMA-L,00D0EF,IGT,RENO\r\nMA-L,002272,Micro Fuel,Ferndale",
        {{0x00D0EF, "IGT"}, {0x002272, "Micro Fuel"}}},
       {"carriage returns alone",
-       "R,A,O,A\rMA-L,00D0EF,IGT,RENO\rMA-L,002272,Micro Fuel,Ferndale\r",
+       "Registry,Assignment,Organization Name,Organization Address\rMA-L,00D0EF,IGT,RENO\rMA-L,002272,Micro "
+       "Fuel,Ferndale\r",
        {{0x00D0EF, "IGT"}, {0x002272, "Micro Fuel"}}},
       {"byte order mark and blank lines",
-       "\xEF\xBB\xBFR,A,O,A\r\n\r\nMA-L,00D0EF,IGT,RENO\r\n\r\n\r\n",
+       "\xEF\xBB\xBFRegistry,Assignment,Organization Name,Organization "
+       "Address\r\n\r\nMA-L,00D0EF,IGT,RENO\r\n\r\n\r\n",
        {{0x00D0EF, "IGT"}}},
       {"quoted fields",
        std::string(header) + "MA-L,C419D1,\"Telink, \"\"Shanghai\"\" Ltd.\",\"1 Road, Town\"\n",
@@ -138,6 +140,8 @@ TEST(ParseRegistryCsv, ErrorsNameTheFileAndTheLineTheRowStartsOn) {
       {RegistryKind::maL, "", 0, "empty"},
       {RegistryKind::maL, "\xEF\xBB\xBF", 0, "empty"},
       {RegistryKind::maL, "\"Registry,Assignment\n", 1, "not closed"},
+      {RegistryKind::maL, "MA-L,00D0EF,IGT,\nMA-L,002272,Micro Fuel,\n", 1, "not the header line"},
+      {RegistryKind::maL, "Assignment,Registry,Organization Name\n", 1, "not the header line"},
       {RegistryKind::maL, h + "MA-M,00D0EF,IGT,\n", 2, "not MA-L"},
       {RegistryKind::maL, h + "ma-l,00D0EF,IGT,\n", 2, "not MA-L"},
       {RegistryKind::maS, h + "IAB,0050C27D5,DEUTA,\n", 2, "not MA-S"},

@@ -276,6 +276,7 @@ class PageTest(unittest.TestCase):
         cases = [
             # (pool, field label, text, the control whose field shows the error, a piece of the message)
             ("Prefixes", "Prefixes", "00:1B:63 ZZ:00:11", "Prefixes", "'ZZ:00:11' is not a prefix"),
+            ("Prefixes", "Prefixes", "01:00:5E", "Prefixes", "'01:00:5E' has the group (multicast) bit set"),
             ("Prefixes", "Count", "16777217", "Count", "the pool holds only 16777216"),
             ("A vendor (every registry block)", "Vendor", "no such maker qq", "Vendor", "no MA-L assignment"),
             ("The window's vendor table", "Exclude", "00:1B:63:84:45:E6\nnonsense", "Exclude", "line 2"),
@@ -378,8 +379,11 @@ class HostedSiteTest(unittest.TestCase):
 
     def test_the_hosted_page_makes_the_same_batch(self):
         site = pathlib.Path(PAGE).parent / "site"
-        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(site))
-        handler.log_message = lambda *arguments: None
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *arguments):
+                pass
+
+        handler = functools.partial(Quiet, directory=str(site))
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         folder = tempfile.mkdtemp(prefix="macbatch-web-site-")

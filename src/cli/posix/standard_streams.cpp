@@ -45,4 +45,6 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 std::unique_ptr<ByteSink> standardOutputSink() { return std::make_unique<DescriptorSink>(STDOUT_FILENO); }
 std::unique_ptr<ByteSink> standardErrorSink() { return std::make_unique<DescriptorSink>(STDERR_FILENO); }
 
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace macbatch

@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "cli/standard_streams.h"
-#include "cli/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace macbatch {
 namespace {
@@ -111,5 +111,7 @@ std::vector<std::string> commandLineArguments(int, char**) {
 
 std::unique_ptr<ByteSink> standardOutputSink() { return std::make_unique<HandleSink>(STD_OUTPUT_HANDLE); }
 std::unique_ptr<ByteSink> standardErrorSink() { return std::make_unique<HandleSink>(STD_ERROR_HANDLE); }
+
+bool standardOutputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 }  // namespace macbatch

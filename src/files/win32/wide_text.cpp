@@ -1,4 +1,4 @@
-#include "cli/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 #include "core/utf16.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 and UTF-16 at the Win32 calls of the command-line program.
+// UTF-8 and UTF-16 at the Win32 calls of the file layer and the command-line program.
 
 #include <windows.h>
 

@@ -1,0 +1,134 @@
+#include "core/permutation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <utility>
+
+namespace macbatch {
+namespace {
+
+// The finaliser of SplitMix64: a bijection on 64 bits with full avalanche.
+constexpr std::uint64_t mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58'476D'1CE4'E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D0'49BB'1331'11EBull;
+  return z ^ (z >> 31);
+}
+
+constexpr std::uint64_t goldenGamma = 0x9E37'79B9'7F4A'7C15ull;
+
+// Below `bound` (at most exactShuffleLimit) from the next word of a SplitMix64
+// stream, by multiply-and-reject on the word's upper half: no bias.
+std::uint64_t drawBelow(std::uint64_t& stream, std::uint32_t bound) {
+  const std::uint32_t threshold = (0u - bound) % bound;
+  for (;;) {
+    const std::uint64_t product = (mix(stream += goldenGamma) >> 32) * bound;
+    if (static_cast<std::uint32_t>(product) >= threshold) return product >> 32;
+  }
+}
+
+}  // namespace
+
+KeyedPermutation::KeyedPermutation(std::uint64_t domainSize, std::array<std::uint64_t, 4> key)
+    : size_(domainSize) {
+  // Each round key depends on the size and on every key word before it, so
+  // that sizes and keys that differ give unrelated orders.
+  std::uint64_t chain = mix(domainSize + goldenGamma);
+  for (int round = 0; round < rounds; ++round) {
+    chain = mix(chain ^ key[round % key.size()]) + goldenGamma * static_cast<std::uint64_t>(round + 1);
+    roundKeys_[round] = mix(chain);
+  }
+
+  if (domainSize <= exactShuffleLimit) {
+    shuffled_.resize(domainSize);
+    for (std::uint64_t i = 0; i < domainSize; ++i) shuffled_[i] = static_cast<std::uint8_t>(i);
+    std::uint64_t stream = roundKeys_[rounds - 1];
+    for (std::uint64_t i = domainSize; i > 1; --i) {
+      std::swap(shuffled_[i - 1], shuffled_[drawBelow(stream, static_cast<std::uint32_t>(i))]);
+    }
+    return;
+  }
+  // The network spans the smallest power of two that holds the domain, so
+  // that at least half of its values are inside and a walk takes fewer than
+  // two steps on average; for an odd number of bits its halves differ by one.
+  const int bits = std::bit_width(domainSize - 1);
+  lowBits_ = (bits + 1) / 2;
+  highBits_ = bits - lowBits_;
+}
+
+std::uint64_t KeyedPermutation::at(std::uint64_t index) const {
+  assert(index < size_ && "a place beyond the permutation's domain");
+  if (size_ <= exactShuffleLimit) return shuffled_[index];
+  std::uint64_t value = encrypt(index);
+  while (value >= size_) value = encrypt(value);
+  return value;
+}
+
+void KeyedPermutation::fill(std::uint64_t first, std::span<std::uint64_t> out) const {
+  assert(first <= size_ && out.size() <= size_ - first && "places beyond the permutation's domain");
+  if (size_ <= exactShuffleLimit) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = shuffled_[first + i];
+    return;
+  }
+  // Up to `lanes` places walk side by side; those that have landed inside
+  // the domain drop out after each step.
+  std::array<std::uint64_t, lanes> walking;
+  std::array<std::size_t, lanes> target;
+  for (std::size_t start = 0; start < out.size(); start += lanes) {
+    std::size_t busy = std::min(lanes, out.size() - start);
+    for (std::size_t i = 0; i < busy; ++i) {
+      walking[i] = first + start + i;
+      target[i] = start + i;
+    }
+    while (busy > 0) {
+      encryptAll(std::span(walking).first(busy));
+      // Without branches, since a walk ends unpredictably: every value is
+      // written to its place, and the last one written there is inside.
+      std::size_t still = 0;
+      for (std::size_t i = 0; i < busy; ++i) {
+        const std::uint64_t value = walking[i];
+        const std::size_t place = target[i];
+        out[place] = value;
+        walking[still] = value;
+        target[still] = place;
+        still += value >= size_ ? 1 : 0;
+      }
+      busy = still;
+    }
+  }
+}
+
+// Each round replaces the half that it does not read with itself xor the
+// mixed other half, and the halves trade places, so that after an even
+// number of rounds each half has its own width again (the network of the
+// format-preserving mode FF1 for halves of unequal width).
+void KeyedPermutation::encryptAll(std::span<std::uint64_t> blocks) const {
+  std::array<std::uint64_t, lanes> high, low;
+  const std::size_t count = blocks.size();
+  assert(count <= lanes);
+  const std::uint64_t lowMask = (std::uint64_t{1} << lowBits_) - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    high[i] = blocks[i] >> lowBits_;
+    low[i] = blocks[i] & lowMask;
+  }
+  int readBits = lowBits_;
+  int writtenBits = highBits_;
+  for (const std::uint64_t roundKey : roundKeys_) {
+    const std::uint64_t writtenMask = (std::uint64_t{1} << writtenBits) - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t mixed = high[i] ^ (mix(low[i] ^ roundKey) & writtenMask);
+      high[i] = low[i];
+      low[i] = mixed;
+    }
+    std::swap(readBits, writtenBits);
+  }
+  for (std::size_t i = 0; i < count; ++i) blocks[i] = (high[i] << lowBits_) | low[i];
+}
+
+std::uint64_t KeyedPermutation::encrypt(std::uint64_t block) const {
+  std::uint64_t one = block;
+  encryptAll(std::span(&one, 1));
+  return one;
+}
+
+}  // namespace macbatch

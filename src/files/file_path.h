@@ -1,0 +1,16 @@
+#pragma once
+// File names as the programs hold them: UTF-8 texts.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace macbatch {
+
+// A path from a UTF-8 text (a command-line argument).
+std::filesystem::path pathFromUtf8(std::string_view text);
+
+// The path as UTF-8, for messages; a Windows name that is not valid UTF-16 keeps its units.
+std::string utf8FromPath(const std::filesystem::path& path);
+
+}  // namespace macbatch

@@ -1,0 +1,56 @@
+#pragma once
+// The one way the programs write a file a user named.
+//
+// A regular file, or a name where nothing stands yet, is written whole or not
+// at all: the bytes go to a temporary file beside it, which commit() puts in
+// its place. The temporary file has the old file's permissions (and, for the
+// superuser, its owner and group) before any byte goes in; a new file gets
+// what the umask leaves of 0666. A symbolic link is followed, and the file it
+// points to is replaced (or made, if it is missing); the link stays. Anything
+// else that has a name (a pipe, a device, /dev/stdout, NUL or CON on Windows)
+// is written directly, as a shell's redirection would. The temporary file is
+// removed on every path that does not commit, on SIGINT, SIGTERM and SIGHUP
+// too.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace macbatch {
+
+namespace file_calls {
+class NativeFile;
+}
+
+class OutputFile {
+ public:
+  // The file ready for writing, or why it cannot be (the reason without the name).
+  static std::variant<std::unique_ptr<OutputFile>, std::string> open(const std::filesystem::path& name);
+  // Without a commit: the temporary file is removed and the target stays as it was.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // False once a write has failed; the reason is in failure().
+  bool write(std::string_view bytes);
+  // Makes the bytes durable and puts the file in place; false with failure() when a step fails.
+  bool commit();
+  const std::string& failure() const { return failure_; }
+  // True when the bytes go straight to the target (not a regular file).
+  bool direct() const { return temporary_.empty(); }
+
+ private:
+  OutputFile(std::filesystem::path target, std::filesystem::path temporary,
+             std::unique_ptr<file_calls::NativeFile> file);
+  bool fail(std::string reason);
+  void discard();
+
+  std::filesystem::path target_;     // the name after links were followed
+  std::filesystem::path temporary_;  // empty when written directly
+  std::unique_ptr<file_calls::NativeFile> file_;
+  std::string failure_;
+};
+
+}  // namespace macbatch

@@ -1,0 +1,150 @@
+#include "files/file_calls.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <vector>
+
+#include "files/win32/wide_text.h"
+
+namespace macbatch::file_calls {
+namespace {
+
+constexpr int attemptsAtAName = 100;
+
+std::string lastErrorText() { return systemErrorText(GetLastError()); }
+
+HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// Temporary files deleted when Ctrl+C, Ctrl+Break or closing the console ends the process. Each is
+// open with FILE_SHARE_DELETE, so the deletion takes effect when the ending process closes it.
+std::mutex temporariesGuard;
+std::vector<std::wstring> temporaries;
+
+BOOL WINAPI removeTemporariesOnEnd(DWORD) {
+  // Runs on a thread of its own; the main thread may be inside the lock, so only try it.
+  if (temporariesGuard.try_lock()) {
+    for (const std::wstring& name : temporaries) DeleteFileW(name.c_str());
+    temporariesGuard.unlock();
+  }
+  return FALSE;  // the default handler then ends the process
+}
+
+void watchTemporary(const std::filesystem::path& path) {
+  const std::lock_guard lock(temporariesGuard);
+  if (temporaries.empty()) SetConsoleCtrlHandler(removeTemporariesOnEnd, TRUE);
+  temporaries.push_back(path.native());
+}
+
+void forgetTemporary(const std::filesystem::path& path) {
+  const std::lock_guard lock(temporariesGuard);
+  std::erase(temporaries, path.native());
+}
+
+}  // namespace
+
+std::variant<Target, std::string> examine(const std::filesystem::path& name) {
+  // Asking for no access opens files, folders and devices (NUL, CON, COM1, \\.\pipe\...) alike.
+  const HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return Target{name, TargetKind::missing};
+    return systemErrorText(error);
+  }
+  TargetKind kind = TargetKind::other;
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle, &information)) {
+      kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? TargetKind::folder
+                                                                       : TargetKind::regular;
+    } else {
+      kind = TargetKind::regular;
+    }
+  }
+  CloseHandle(handle);
+  return Target{name, kind};
+}
+
+NativeFile::~NativeFile() {
+  if (open_) CloseHandle(handleOf(handle_));
+}
+
+std::optional<std::string> NativeFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handleOf(handle_), bytes.data(), part, &written, nullptr)) return lastErrorText();
+    bytes.remove_prefix(written);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> NativeFile::sync() {
+  if (!FlushFileBuffers(handleOf(handle_))) return lastErrorText();
+  return std::nullopt;
+}
+
+std::optional<std::string> NativeFile::close() {
+  open_ = false;
+  if (!CloseHandle(handleOf(handle_))) return lastErrorText();
+  return std::nullopt;
+}
+
+std::variant<std::unique_ptr<NativeFile>, std::string> openDirect(const Target& target) {
+  const HANDLE handle = CreateFileW(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastErrorText();
+  return std::make_unique<NativeFile>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+std::variant<std::unique_ptr<NativeFile>, std::string> createTemporary(const Target& target,
+                                                                       std::filesystem::path& temporary) {
+  const std::filesystem::path folder = target.path.parent_path();
+  const std::size_t nameLength = target.path.filename().native().size();
+  for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
+    const std::filesystem::path candidate = folder / temporaryName(nameLength, attempt);
+    watchTemporary(candidate);
+    // The attributes and security of a file it replaces come with ReplaceFileW.
+    const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      forgetTemporary(candidate);
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return systemErrorText(error);
+    }
+    temporary = candidate;
+    return std::make_unique<NativeFile>(reinterpret_cast<std::intptr_t>(handle));
+  }
+  return systemErrorText(ERROR_FILE_EXISTS);
+}
+
+std::optional<std::string> replaceWith(const std::filesystem::path& temporary,
+                                       const std::filesystem::path& target) {
+  // ReplaceFileW keeps the replaced file's security and streams, and Windows its attributes too;
+  // Wine does not, so they are given to the new file first. A new name has none to keep.
+  constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    SetFileAttributesW(temporary.c_str(), attributes & keptAttributes);
+  const bool replaced = ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  if (!replaced) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND ||
+        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return systemErrorText(error == ERROR_FILE_NOT_FOUND ? GetLastError() : error);
+    }
+  }
+  forgetTemporary(temporary);
+  return std::nullopt;
+}
+
+void removeTemporary(const std::filesystem::path& temporary) {
+  DeleteFileW(temporary.c_str());
+  forgetTemporary(temporary);
+}
+
+}  // namespace macbatch::file_calls
