@@ -57,7 +57,7 @@
     }
     return new Worker('worker.js');
   }
-  const worker = startWorker();
+  let worker = null;
   let nextId = 1;
   const waiting = new Map();  // id -> handler of the answer
   function ask(message, handler) {
@@ -66,12 +66,14 @@
     worker.postMessage({...message, id});
     return id;
   }
-  worker.onmessage = (event) => {
+  function answer(event) {
     const message = event.data;
     if (message.type === 'ready') {
-      $('separator').value = message.windowScripts.separator;
-      $('prefix-text').value = message.windowScripts.prefix;
-      $('suffix-text').value = message.windowScripts.suffix;
+      if (document.body.dataset.ready !== 'true') {
+        $('separator').value = message.windowScripts.separator;
+        $('prefix-text').value = message.windowScripts.prefix;
+        $('suffix-text').value = message.windowScripts.suffix;
+      }
       document.body.dataset.ready = 'true';
       return;
     }
@@ -81,16 +83,23 @@
       return;
     }
     const handler = waiting.get(message.id);
+    if (message.type === 'crashed') connect();  // a generator that has failed once is not used again
     if (!handler) return;
     if (message.type !== 'progress') waiting.delete(message.id);
     handler(message);
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    status = {key: 'loadFailed', extra: event.message || ''};
-    showStatus();
-  };
-  worker.postMessage({type: 'hello'});
+  }
+  function connect() {
+    if (worker) worker.terminate();
+    worker = startWorker();
+    worker.onmessage = answer;
+    worker.onerror = (event) => {
+      event.preventDefault();
+      status = {key: 'loadFailed', extra: event.message || ''};
+      showStatus();
+    };
+    worker.postMessage({type: 'hello'});
+  }
+  connect();
 
   // ---- The status line and progress.
   let status = {key: 'nothingYet'};
@@ -148,8 +157,8 @@
       generating = false;
       document.body.dataset.busy = 'false';
       $('generate').disabled = false;
-      if (message.type === 'problem') {
-        showProblem(message.field, message.message);
+      if (message.type === 'problem' || message.type === 'crashed') {
+        showProblem(message.field || 'count', message.message);
         const control = $(message.field);
         if (control && !control.closest('[hidden]')) control.focus();
         setStatus('nothingYet');
@@ -198,6 +207,7 @@
     vendorTimer = setTimeout(() => {
       const text = $('vendor').value;
       ask({type: 'vendors', text}, (message) => {
+        if (message.type !== 'vendors') return;
         vendorAnswer = text.trim() === '' ? null : message;
         showVendorBlocks();
       });
@@ -305,7 +315,10 @@
       save(batch.bytes, 'text');
       return;
     }
-    ask({type: 'download', kind}, (message) => save(message.bytes, message.kind));
+    ask({type: 'download', kind}, (message) => {
+      if (message.type === 'file') save(message.bytes, message.kind);
+      else showProblem('count', message.message);
+    });
   });
 
   // ---- Lookup, as macbatch-cli --lookup.
@@ -314,6 +327,10 @@
     showProblem('lookup', '');
     ask({type: 'lookup', text: $('lookup-input').value, options: {format: $('format').value, lower: $('lower').checked}},
         (message) => {
+          if (message.type !== 'lookup') {
+            showProblem('lookup', message.message);
+            return;
+          }
           $('lookup-result').value = message.lines.join('\n');
           showProblem('lookup', message.errors.join('\n'));
         });

@@ -95,6 +95,16 @@ self.onmessage = async (event) => {
     self.postMessage({type: 'failed', message: String(error)});
     return;
   }
+  try {
+    answer(mb, message);
+  } catch (error) {
+    // Out of memory, say: the module cannot be trusted after it, so the page starts another worker.
+    self.postMessage({type: 'crashed', id: message.id, message: `the generator stopped: ${error.message || error}`});
+    self.close();
+  }
+};
+
+function answer(mb, message) {
   if (message.type === 'hello') {
     self.postMessage({type: 'ready', windowScripts: mb.windowScripts, countLimit: mb.countLimit});
   } else if (message.type === 'generate') {
@@ -108,4 +118,4 @@ self.onmessage = async (event) => {
     const lines = message.text.trim() === '' ? [] : mb.vendors(message.text.trim());
     self.postMessage({type: 'vendors', id: message.id, count: lines.length, lines: lines.slice(0, 200)});
   }
-};
+}
