@@ -11,6 +11,7 @@ runs is printed side by side, with the size of the single-file page.
 Targets: the page within three times the native time, the file under 3 MB.
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -45,8 +46,10 @@ def page_seconds(page_path):
         for _ in range(RUNS):
             page.generate(seconds=120)
             elapsed = float(driver.execute_script("return document.body.dataset.lastBatchMs")) / 1000
-            best = elapsed if best is None else min(best, elapsed)
-        return best
+            if best is None or elapsed < best:
+                best = elapsed
+                parts = json.loads(driver.execute_script("return document.body.dataset.lastBatchParts"))
+        return best, parts
     finally:
         driver.quit()
 
@@ -56,11 +59,12 @@ def main():
         sys.exit(__doc__)
     page_path, cli = sys.argv[1], sys.argv[2]
     native = native_seconds(cli)
-    in_page = page_seconds(page_path)
+    in_page, parts = page_seconds(page_path)
     size = os.path.getsize(page_path)
     print(f"{COUNT:,} distinct addresses, best of {RUNS}:")
     print(f"  macbatch-cli (native)   {native:8.3f} s")
     print(f"  web page (WebAssembly)  {in_page:8.3f} s   {in_page / native:5.1f} x native   (target: within 3 x)")
+    print("    of which in the worker: " + ", ".join(f"{name} {ms / 1000:.3f} s" for name, ms in parts.items()))
     print(f"  single file {page_path}: {size / 1e6:.2f} MB   (target: under 3 MB)")
 
 

@@ -77,6 +77,8 @@ async function createMacbatch(moduleOptions) {
       made: () => run.made(),
       step: (most) => run.step(most),
       print: (layout) => run.print(complete({...request, ...layout, pool: undefined})),
+      // {bytes, rows}: the text and where each row of a view of it starts.
+      printForView: (layout) => run.printForView(complete({...request, ...layout, pool: undefined})),
       close: () => run.delete(),
     };
   }

@@ -172,6 +172,7 @@
       view.show();
       // From the click to the batch in view, for the benchmark.
       document.body.dataset.lastBatchMs = String(performance.now() - startedAt);
+      document.body.dataset.lastBatchParts = JSON.stringify(message.timings);
     });
   }
   $('form').addEventListener('submit', (event) => {

@@ -17,24 +17,6 @@ const ready = createMacbatch(wasmOptions());
 const stepSize = 1 << 16;
 let current = null;  // the last batch: its run and the options it was made with
 
-// Where each row of the view starts: at every line and every `width` bytes
-// of a long line (never inside a UTF-8 sequence), so the view shows a joined
-// batch of any length a row at a time.
-function rowStarts(bytes, width) {
-  const starts = [0];
-  let rowStart = 0;
-  for (let at = 0; at < bytes.length; ++at) {
-    if (bytes[at] === 10) {
-      rowStart = at + 1;
-      if (rowStart < bytes.length) starts.push(rowStart);
-    } else if (at - rowStart >= width && (bytes[at] & 0xc0) !== 0x80) {
-      rowStart = at;
-      starts.push(rowStart);
-    }
-  }
-  return Uint32Array.from(starts);
-}
-
 // ADDRESS<TAB>ORGANISATION lines as CSV with a header, each field quoted where it must be.
 function csvOf(bytes) {
   const quoted = (field) => (/[",\r\n]/.test(field) ? `"${field.replace(/"/g, '""')}"` : field);
@@ -58,6 +40,7 @@ function generate(mb, message) {
     return;
   }
   current = {run, options: message.options};
+  const started = performance.now();
   let lastReport = 0;
   while (run.made() < run.count) {
     run.step(stepSize);
@@ -67,9 +50,11 @@ function generate(mb, message) {
       lastReport = now;
     }
   }
-  const bytes = run.print(message.options);
-  const rows = rowStarts(bytes, 120);
-  self.postMessage({type: 'batch', id: message.id, count: run.count, bytes, rows}, [bytes.buffer, rows.buffer]);
+  const drawn = performance.now();
+  const {bytes, rows} = run.printForView(message.options);
+  const timings = {draw: drawn - started, print: performance.now() - drawn};
+  self.postMessage({type: 'batch', id: message.id, count: run.count, bytes, rows, timings},
+                   [bytes.buffer, rows.buffer]);
 }
 
 function download(message) {

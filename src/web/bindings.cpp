@@ -73,6 +73,9 @@ BatchLayout layoutOf(const val& options) {
   return layout;
 }
 
+// The output view's longest row, in bytes.
+constexpr std::size_t viewRowWidth = 120;
+
 class BatchRun {
  public:
   explicit BatchRun(const val& options) {
@@ -93,6 +96,16 @@ class BatchRun {
   double count() const { return batch_ ? static_cast<double>(batch_->count()) : 0; }
   val print(const val& layout) const {
     return bytesOf(batch_ ? batch_->print(layoutOf(layout)) : std::string());
+  }
+  // The text and where the output view's rows start in it: {bytes, rows}.
+  val printForView(const val& layout) const {
+    const std::string text = batch_ ? batch_->print(layoutOf(layout)) : std::string();
+    const std::vector<std::uint32_t> rows = viewRowStarts(text, viewRowWidth);
+    val result = val::object();
+    result.set("bytes", bytesOf(text));
+    result.set("rows",
+               val::global("Uint32Array").new_(emscripten::typed_memory_view(rows.size(), rows.data())));
+    return result;
   }
 
  private:
@@ -151,7 +164,8 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("step", &BatchRun::step)
       .function("made", &BatchRun::made)
       .function("count", &BatchRun::count)
-      .function("print", &BatchRun::print);
+      .function("print", &BatchRun::print)
+      .function("printForView", &BatchRun::printForView);
   emscripten::function("lookUp", &macbatch::lookUp);
   emscripten::function("vendorBlocks", &macbatch::vendorBlocks);
   emscripten::function("windowScripts", &macbatch::windowScripts);

@@ -31,6 +31,24 @@ std::variant<std::vector<std::uint32_t>, FieldProblem> parsePrefixList(std::stri
   return prefixes;
 }
 
+std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width) {
+  std::vector<std::uint32_t> starts;
+  starts.reserve(text.size() / 18 + 1);
+  std::size_t lineStart = 0;
+  do {
+    const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+    for (std::size_t rowStart = lineStart;;) {
+      starts.push_back(static_cast<std::uint32_t>(rowStart));
+      if (lineEnd - rowStart <= width) break;
+      rowStart += width;
+      while (rowStart < lineEnd && (static_cast<unsigned char>(text[rowStart]) & 0xC0) == 0x80) ++rowStart;
+      if (rowStart == lineEnd) break;
+    }
+    lineStart = lineEnd + 1;
+  } while (lineStart < text.size());
+  return starts;
+}
+
 std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
     const WebRequest& request, std::unique_ptr<RandomSource> browserRandom) {
   const std::string_view countText = trimmedLine(request.count);
@@ -97,11 +115,14 @@ std::uint64_t WebBatch::step(std::uint64_t most) {
 }
 
 std::string WebBatch::print(BatchLayout layout) const {
+  // An address and its separator take 18 bytes in most layouts: room for all of them at once.
+  constexpr std::size_t usualEntryBytes = 18;
   StringSink sink;
+  sink.reserve(addresses_.size() * usualEntryBytes + layout.prefix.size() + layout.suffix.size());
   BatchPrinter printer(std::move(layout), sink);
   for (const MacAddress address : addresses_) BatchDraw::print(printer, *source_, address);
   printer.finish();
-  return sink.text();
+  return sink.release();
 }
 
 }  // namespace macbatch

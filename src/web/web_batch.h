@@ -42,6 +42,11 @@ struct FieldProblem {
 // The 24-bit prefixes of a text; the first word that is not one is the problem.
 std::variant<std::vector<std::uint32_t>, FieldProblem> parsePrefixList(std::string_view text);
 
+// Where each row of the page's output view starts: at every line and every
+// `width` bytes of a longer line (never inside a UTF-8 sequence), so that the
+// view shows a joined batch of any length a row at a time.
+std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width);
+
 class WebBatch {
  public:
   // `browserRandom` is used when no seed is given.

@@ -224,7 +224,11 @@ class PageTest(unittest.TestCase):
                 setup(self.page)
                 self.page.set_text("Seed", arguments[arguments.index("--seed") + 1])
                 self.page.generate()
-                self.assertEqual(self.page.download(file_type).decode(), cli(*arguments).decode())
+                expected = cli(*arguments).decode()
+                self.assertEqual(self.page.download(file_type).decode(), expected)
+                if file_type == "Text":  # the view shows the same text, long lines cut into rows
+                    shown = self.driver.find_element(By.ID, "output-rows").get_attribute("textContent")
+                    self.assertEqual(shown.replace("\n", ""), expected.replace("\n", ""))
         # CSV, which the command line does not print: the same addresses and organisations.
         self.page.settle()
         self.page.choose("Pool", "A vendor (every registry block)")
