@@ -53,6 +53,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
+  # Debian's copy of the registries, which update-ieee-data refreshes; used when newer than the built-in one.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ieee-data)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "macbatch developers <macbatch-dev@example.org>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batches of unique random MAC addresses, and offline vendor lookup")
@@ -62,7 +64,8 @@ are real vendor prefixes, with no duplicates and none of a given list. It
 draws from a built-in table, from every IEEE assignment of a vendor, or makes
 locally administered addresses; prints them in several formats, optionally
 wrapped in a script; and names the organisation of any address from the
-IEEE registries compiled into it, with no network.")
+IEEE registries compiled into it, with no network. 'macbatch-cli registry
+update' brings a copy of the current registries into the user's data folder.")
 endif()
 
 include(CPack)

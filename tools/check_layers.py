@@ -115,7 +115,7 @@ def main(argv):
         print(problem, file=sys.stderr)
     if problems:
         return 1
-    print(f"layers: every include of {root.name} points down")
+    print(f"layers: every include of {root.resolve().name} points down")
     return 0
 
 

@@ -25,8 +25,8 @@ AddressSource AddressSource::locallyAdministered() {
   return AddressSource(AddressPool::locallyAdministered(), {}, nullptr);
 }
 
-AddressSource AddressSource::registryPrefixes(std::vector<std::uint32_t> prefixes, const Registry& registry) {
-  return AddressSource(AddressPool::ofPrefixes(std::move(prefixes)), {}, &registry);
+AddressSource AddressSource::registryBlocks(std::vector<AddressBlock> blocks, const Registry& registry) {
+  return AddressSource(AddressPool::ofBlocks(std::move(blocks)), {}, &registry);
 }
 
 std::optional<std::string_view> AddressSource::organisation(MacAddress address) const {

@@ -19,8 +19,8 @@ class AddressSource {
   static AddressSource windowTable();
   // Every locally administered unicast address; none has an organisation.
   static AddressSource locallyAdministered();
-  // The given prefixes; the organisation is the registry's longest match.
-  static AddressSource registryPrefixes(std::vector<std::uint32_t> prefixes, const Registry& registry);
+  // The union of the given blocks; the organisation is the registry's longest match.
+  static AddressSource registryBlocks(std::vector<AddressBlock> blocks, const Registry& registry);
 
   const AddressPool& pool() const { return pool_; }
   std::optional<std::string_view> organisation(MacAddress address) const;

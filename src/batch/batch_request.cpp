@@ -22,28 +22,30 @@ std::optional<RequestProblem> countProblem(std::uint64_t count, std::uint64_t po
 std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
                                                          const Registry& registry) {
   if (request.local) return AddressSource::locallyAdministered();
-  if (!request.vendor && request.prefixes.empty()) return AddressSource::windowTable();
-  std::vector<std::uint32_t> prefixes = request.prefixes;
+  if (!request.vendor && request.prefixes.empty() && request.blocks.empty())
+    return AddressSource::windowTable();
+  std::vector<AddressBlock> blocks = request.blocks;
+  for (const std::uint32_t prefix : request.prefixes)
+    blocks.push_back({static_cast<MacAddress>(prefix) << 24, 24});
   if (request.vendor) {
-    const std::vector<Assignment> matches = registry.maLMatching(*request.vendor);
+    const std::vector<Assignment> matches = registry.matching(*request.vendor);
     if (matches.empty()) {
       return RequestProblem{RequestField::vendor,
-                            "no MA-L assignment's organisation contains " + inQuotes(*request.vendor)};
+                            "no assignment's organisation contains " + inQuotes(*request.vendor)};
     }
     bool anyUnicast = false;
     for (const Assignment& match : matches) {
-      const auto prefix = static_cast<std::uint32_t>(match.base >> 24);
-      if (isMulticastPrefix(prefix)) continue;  // their addresses are all multicast
-      prefixes.push_back(prefix);
+      if (isMulticastPrefix(static_cast<std::uint32_t>(match.base >> 24))) continue;  // all multicast
+      blocks.push_back({match.base, match.prefixBits});
       anyUnicast = true;
     }
     if (!anyUnicast) {
-      return RequestProblem{RequestField::vendor, "every MA-L block whose organisation contains " +
+      return RequestProblem{RequestField::vendor, "every block whose organisation contains " +
                                                       inQuotes(*request.vendor) +
                                                       " has the group (multicast) bit set"};
     }
   }
-  return AddressSource::registryPrefixes(std::move(prefixes), registry);
+  return AddressSource::registryBlocks(std::move(blocks), registry);
 }
 
 std::vector<std::uint64_t> poolIndicesOf(std::span<const MacAddress> addresses, const AddressPool& pool) {

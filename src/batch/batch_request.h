@@ -20,10 +20,12 @@
 namespace macbatch {
 
 // Where addresses come from: the window's table when nothing is named,
-// locally administered ones, or the given prefixes and a vendor's MA-L blocks.
+// locally administered ones, or the given prefixes and blocks and every
+// registry block (MA-L, MA-M, MA-S, IAB) of a vendor.
 struct PoolRequest {
   std::optional<std::string> vendor;    // organisations containing this text
   std::vector<std::uint32_t> prefixes;  // 24-bit, in the order given
+  std::vector<AddressBlock> blocks;     // of any length, besides the prefixes
   bool local = false;
 };
 

@@ -44,14 +44,18 @@ std::optional<std::string> lookUpLine(std::string_view line, const Registry& reg
 
 std::size_t listVendors(std::string_view filter, const Registry& registry, const LookupLayout& layout,
                         BufferedWriter& out) {
-  const std::vector<Assignment> matches = registry.maLMatching(filter);
+  const std::vector<Assignment> matches = registry.matching(filter);
   for (const Assignment& assignment : matches) {
     if (out.stopped()) break;
     std::string& buffer = out.buffer();
-    // The prefix is the address's first eight characters in colon form: "XX:XX:XX".
+    // The octets the prefix reaches into, in colon form, and its length: "XX:XX:XX/24",
+    // "XX:XX:XX:X0/28", "XX:XX:XX:XX:X0/36".
     const std::size_t start = buffer.size();
     appendMacAddress(buffer, assignment.base, MacFormat::colon, layout.lowerCase);
-    buffer.resize(start + 8);
+    const std::size_t octets = (assignment.prefixBits + 7u) / 8u;
+    buffer.resize(start + octets * 3 - 1);
+    buffer += '/';
+    buffer += std::to_string(assignment.prefixBits);
     buffer += '\t';
     buffer += assignment.organisation;
     buffer += layout.lineEnd;

@@ -29,8 +29,8 @@ bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& reg
 std::optional<std::string> lookUpLine(std::string_view line, const Registry& registry,
                                       const LookupLayout& layout, BufferedWriter& out);
 
-// PREFIX<TAB>ORGANISATION for every MA-L assignment whose organisation
-// contains `filter` (any case); how many there were.
+// PREFIX/LENGTH<TAB>ORGANISATION for every assignment of the four registries
+// whose organisation contains `filter` (any case), by prefix; how many there were.
 std::size_t listVendors(std::string_view filter, const Registry& registry, const LookupLayout& layout,
                         BufferedWriter& out);
 

@@ -29,7 +29,11 @@ int runCommandLine(int argc, char** argv, macbatch::ByteSink& output, macbatch::
   const std::unique_ptr<InputStream> input = standardInput();
   return run(std::get<CliOptions>(parsed), RunStreams{output, *input,
                                                       [&error](const std::string& message) {
-                                                        error.write(std::string(errorLead) + message + "\n");
+                                                        // A warning carries its own word.
+                                                        error.write((message.starts_with("warning: ")
+                                                                         ? std::string("macbatch-cli: ")
+                                                                         : std::string(errorLead)) +
+                                                                    message + "\n");
                                                       },
                                                       standardOutputIsTerminal()});
 }

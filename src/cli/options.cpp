@@ -6,6 +6,8 @@
 
 #include "batch/request_text.h"
 
+#include "update/registry_files.h"
+
 #ifndef MACBATCH_VERSION
 #define MACBATCH_VERSION "0.0.0"
 #endif
@@ -50,7 +52,8 @@ TextArgument textArgument(const std::string& given) {
 
 constexpr const char* description =
     "Makes random, distinct MAC addresses the way the macbatch window does, and looks\n"
-    "addresses up in the IEEE registries compiled into the program.\n";
+    "addresses up in the IEEE registries: the copy that 'registry update' keeps, else\n"
+    "Debian's ieee-data when newer than the copy compiled into the program, else that one.\n";
 
 constexpr const char* footer =
     R"(Random numbers come from the operating system's generator. With --seed N they come
@@ -85,7 +88,7 @@ Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command l
 
 Examples:
   macbatch-cli                               20 addresses from the window's vendor table
-  macbatch-cli -n 5 --vendor cisco           from every MA-L block of a Cisco organisation
+  macbatch-cli -n 5 --vendor cisco           from every block of a Cisco organisation
   macbatch-cli -n 3 --oui 00:11:22 --format hyphen --lower
   macbatch-cli -n 10 --local --json
   macbatch-cli -n 50 --joined --wrap --crlf -o batch.txt    the window's copy text
@@ -93,7 +96,21 @@ Examples:
   macbatch-cli --list-vendors intel
   macbatch-cli --lookup 00:1B:21:3A:4F:10 02:00:00:00:00:01
   ip -br link | awk '{print $3}' | macbatch-cli --lookup
+  macbatch-cli registry update              the IEEE's current registries
+  macbatch-cli registry info                which copy is used, its dates and rows
 )";
+
+std::string updateFooter() {
+  std::string text = "The files come from the IEEE's registry addresses:\n";
+  for (const RegistryFile& file : registryFiles) text += "  " + std::string(file.ieeeAddress) + "\n";
+  text +=
+      "They are saved in $XDG_DATA_HOME/macbatch/registry (else ~/.local/share/macbatch/registry;\n"
+      "%LOCALAPPDATA%\\macbatch\\registry on Windows), and asked for conditionally, so that an\n"
+      "unchanged registry costs four short answers. All four are checked (each parses completely,\n"
+      "its header is the expected one, it keeps 90 % of the rows of the copy in use) before they\n"
+      "replace that copy all at once; on any failure it stays, and the exit status is 1.\n";
+  return text;
+}
 
 // The help shows each option's value name only; what excludes what is the parser's to say.
 class HelpFormatter : public CLI::Formatter {
@@ -109,10 +126,10 @@ class HelpFormatter : public CLI::Formatter {
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
   std::string count, seed, joined, prefix, suffix, format = "colon", registry, output, listFilter, vendor,
-                                                   lookupFirst;
+                                                   lookupFirst, from;
   std::vector<std::string> ouis, excludes, addresses;
   bool local = false, allowDuplicates = false, wrap = false, lower = false, crlf = false, showVendor = false,
-       json = false, multicast = false;
+       json = false, multicast = false, force = false;
 };
 
 struct Parser {
@@ -129,6 +146,9 @@ struct Parser {
   CLI::Option* output;
   CLI::Option* listVendors;
   CLI::Option* lookup;
+  CLI::Option* from;
+  CLI::App* registryUpdate;
+  CLI::App* registryInfo;
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
@@ -139,10 +159,12 @@ struct Parser {
                 ->type_name("N")
                 ->check(wholeNumber("a count"))
                 ->group(makeGroup);
-    vendor = app.add_option("--vendor", d.vendor,
-                            "Draw from every MA-L block whose organisation contains TEXT (any case)")
-                 ->type_name("TEXT")
-                 ->group(makeGroup);
+    vendor =
+        app.add_option(
+               "--vendor", d.vendor,
+               "Draw from every MA-L, MA-M, MA-S and IAB block whose organisation contains TEXT (any case)")
+            ->type_name("TEXT")
+            ->group(makeGroup);
     oui = app.add_option("--oui", d.ouis, "Draw from this prefix; repeat for more (with --vendor: both)")
               ->type_name("XX:XX:XX")
               ->allow_extra_args(false)
@@ -167,11 +189,12 @@ struct Parser {
                ->type_name("N")
                ->check(wholeNumber("a seed (a whole number below 2^64)"))
                ->group(makeGroup);
-    listVendors = app.add_option("--list-vendors", d.listFilter,
-                                 "Print the MA-L prefixes whose organisation contains TEXT, and exit")
-                      ->type_name("[TEXT]")
-                      ->expected(0, 1)
-                      ->group(makeGroup);
+    listVendors =
+        app.add_option("--list-vendors", d.listFilter,
+                       "Print the blocks (prefix/length) whose organisation contains TEXT, and exit")
+            ->type_name("[TEXT]")
+            ->expected(0, 1)
+            ->group(makeGroup);
     // An option rather than a flag, so that --lookup=ADDRESS is a lookup too.
     lookup = app.add_option("--lookup", d.lookupFirst,
                             "Print the organisation of each ADDRESS (or of each line of input)")
@@ -213,7 +236,7 @@ struct Parser {
             ->group(printGroup);
 
     registry = app.add_option("--registry", d.registry,
-                              "Read oui.csv, mam.csv, oui36.csv and iab.csv from DIR, not the built-in copy")
+                              "Read oui.csv, mam.csv, oui36.csv and iab.csv from DIR, not the copy in use")
                    ->type_name("DIR")
                    ->group(sourceGroup);
     output = app.add_option("-o,--output", d.output,
@@ -228,6 +251,21 @@ struct Parser {
     }
     lookup->excludes(listVendors);
     listVendors->excludes(format);
+
+    CLI::App* registryCommands =
+        app.add_subcommand("registry", "Bring the registry copy up to date, or say which copy is used")
+            ->require_subcommand(1);
+    registryUpdate = registryCommands->add_subcommand(
+        "update", "Download oui.csv, mam.csv, oui36.csv and iab.csv into the user's data folder");
+    registryUpdate->footer(updateFooter());
+    from = registryUpdate
+               ->add_option("--from", d.from,
+                            "Take the four files from a mirror (URL/oui.csv and so on) or a local folder")
+               ->type_name("URL|DIR");
+    registryUpdate->add_flag("--force", d.force,
+                             "Take files with fewer than 90 % of the rows of the copy in use");
+    registryInfo = registryCommands->add_subcommand(
+        "info", "Print which registry copy is used, where, and each file's date and row count");
 
     // Declared last, so that their group comes last in the help.
     app.set_help_flag("-h,--help", "Print this help and exit")->group("Other");
@@ -276,6 +314,11 @@ struct Parser {
 
     if (registry->count() > 0) o.registryDirectory = d.registry;
     if (output->count() > 0) o.outputFile = d.output;
+
+    if (registryUpdate->parsed()) o.command = Command::registryUpdate;
+    if (registryInfo->parsed()) o.command = Command::registryInfo;
+    if (from->count() > 0) o.updateFrom = d.from;
+    o.force = d.force;
     return o;
   }
 };

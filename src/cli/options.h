@@ -11,7 +11,7 @@
 
 namespace macbatch {
 
-enum class Command { generate, lookup, listVendors };
+enum class Command { generate, lookup, listVendors, registryUpdate, registryInfo };
 
 // A text given on the command line, or "@FILE" for a file's contents.
 struct TextArgument {
@@ -48,6 +48,10 @@ struct CliOptions {
   // Where from and to.
   std::optional<std::string> registryDirectory;
   std::optional<std::string> outputFile;
+
+  // registry update
+  std::optional<std::string> updateFrom;  // a mirror's URL or a local folder
+  bool force = false;                     // take files with far fewer rows than the copy in use
 };
 
 inline constexpr int exitSuccess = 0;

@@ -10,6 +10,7 @@
 #include "batch/lookup_command.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
+#include "cli/registry_commands.h"
 #include "cli/system_random.h"
 #include "core/batch_scripts.h"
 #include "core/registry.h"
@@ -27,21 +28,16 @@ struct Unmet {
 
 std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
 
-// The registry --registry names, or the built-in one.
+// The registry --registry names, else the copy in use (see registry_commands.h).
 class RegistryChoice {
  public:
-  explicit RegistryChoice(const CliOptions& options) {
-    if (!options.registryDirectory) return;
-    auto loaded = Registry::fromDirectory(pathFromUtf8(*options.registryDirectory));
-    if (const RegistryError* error = std::get_if<RegistryError>(&loaded)) {
-      throw Unmet{"--registry: " + describeRegistryError(*error)};
-    }
-    loaded_.emplace(std::move(std::get<Registry>(loaded)));
+  RegistryChoice(const CliOptions& options, RunStreams& streams) : copy_(copyInUse(options, streams)) {
+    if (!copy_) throw Unmet{};
   }
-  const Registry& get() const { return loaded_ ? *loaded_ : Registry::builtIn(); }
+  const Registry& get() const { return copy_->registry; }
 
  private:
-  std::optional<Registry> loaded_;
+  std::optional<ChosenCopy> copy_;
 };
 
 // Standard output, or the file of -o that appears only once it is complete.
@@ -105,7 +101,7 @@ BatchLayout batchLayoutOf(const CliOptions& options) {
 }
 
 PoolRequest poolRequestOf(const CliOptions& options) {
-  return PoolRequest{options.vendor, options.ouis, options.local};
+  return PoolRequest{options.vendor, options.ouis, {}, options.local};
 }
 
 std::string cliMessage(const RequestProblem& problem) {
@@ -136,7 +132,7 @@ std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
 }
 
 int generate(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   auto chosen = chooseSource(poolRequestOf(options), registry.get());
   if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet{cliMessage(*problem)};
   const AddressSource& source = std::get<AddressSource>(chosen);
@@ -186,7 +182,7 @@ bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunSt
 }
 
 int lookUp(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   bool allRead;
@@ -206,12 +202,11 @@ int lookUp(const CliOptions& options, RunStreams& streams) {
 }
 
 int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options);
+  const RegistryChoice registry(options, streams);
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
-    throw Unmet{"--list-vendors: no MA-L assignment's organisation contains " +
-                inQuotes(options.vendorFilter)};
+    throw Unmet{"--list-vendors: no assignment's organisation contains " + inQuotes(options.vendorFilter)};
   }
   destination.complete(out.flush());
   return exitSuccess;
@@ -226,12 +221,16 @@ int run(const CliOptions& options, RunStreams streams) {
         return lookUp(options, streams);
       case Command::listVendors:
         return listVendorPrefixes(options, streams);
+      case Command::registryUpdate:
+        return updateRegistryCopy(options, streams);
+      case Command::registryInfo:
+        return printRegistryInfo(options, streams);
       case Command::generate:
         break;
     }
     return generate(options, streams);
   } catch (const Unmet& unmet) {
-    streams.reportError(unmet.message);
+    if (!unmet.message.empty()) streams.reportError(unmet.message);
   } catch (const SystemRandomFailure& failure) {
     streams.reportError(failure.what());
   }

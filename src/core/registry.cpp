@@ -403,16 +403,30 @@ std::optional<Assignment> Registry::lookup(MacAddress address) const {
   return std::nullopt;
 }
 
-std::vector<Assignment> Registry::maLMatching(std::string_view text) const {
-  constexpr std::uint8_t bits = kindInfos[indexOf(RegistryKind::maL)].prefixBits;
-  std::vector<Assignment> matches;
-  for (const RegistryRow& row : tables_.rows[indexOf(RegistryKind::maL)]) {
+void Registry::appendMatching(RegistryKind kind, std::string_view text,
+                              std::vector<Assignment>& matches) const {
+  const std::uint8_t bits = kindInfos[indexOf(kind)].prefixBits;
+  for (const RegistryRow& row : tables_.rows[indexOf(kind)]) {
     const std::string_view organisation =
         tables_.nameChunks[row.nameChunk].substr(row.nameOffset, row.nameLength);
     if (containsFolded(organisation, text)) {
-      matches.push_back({row.prefix << (48 - bits), bits, RegistryKind::maL, organisation});
+      matches.push_back({row.prefix << (48 - bits), bits, kind, organisation});
     }
   }
+}
+
+std::vector<Assignment> Registry::maLMatching(std::string_view text) const {
+  std::vector<Assignment> matches;
+  appendMatching(RegistryKind::maL, text, matches);
+  return matches;
+}
+
+std::vector<Assignment> Registry::matching(std::string_view text) const {
+  std::vector<Assignment> matches;
+  for (const RegistryKind kind : allKinds) appendMatching(kind, text, matches);
+  std::stable_sort(matches.begin(), matches.end(), [](const Assignment& a, const Assignment& b) {
+    return a.base != b.base ? a.base < b.base : a.prefixBits < b.prefixBits;
+  });
   return matches;
 }
 

@@ -73,6 +73,10 @@ class Registry {
   // core/case_fold.h; empty matches all), in prefix order.
   std::vector<Assignment> maLMatching(std::string_view text) const;
 
+  // The assignments of all four registries whose organisation contains `text` (as maLMatching), by
+  // base address; a block comes before the longer blocks that lie inside it.
+  std::vector<Assignment> matching(std::string_view text) const;
+
   std::size_t size() const;
   std::size_t size(RegistryKind kind) const;
 
@@ -80,6 +84,8 @@ class Registry {
   struct OwnedTables;
 
   Registry() = default;
+
+  void appendMatching(RegistryKind kind, std::string_view text, std::vector<Assignment>& matches) const;
 
   // Spans into the compiled-in data, or into *owned_ for a registry made at run time; the owned
   // tables never move, so a Registry can be moved and copied freely.

@@ -76163,4 +76163,6 @@ constexpr RegistryTables tables{{maLRows, maMRows, maSRows, iabRows}, nameChunks
 
 const RegistryTables& builtInRegistryTables() { return tables; }
 
+std::string_view builtInRegistryDate() { return "2022-08-27"; }
+
 }  // namespace macbatch

@@ -28,4 +28,7 @@ struct RegistryTables {
 // The tables compiled into the program (src/core/registry_data.cpp, made by tools/make_registry.py).
 const RegistryTables& builtInRegistryTables();
 
+// The date of the newest of the files the compiled-in tables were made from, as YYYY-MM-DD.
+std::string_view builtInRegistryDate();
+
 }  // namespace macbatch

@@ -10,25 +10,69 @@ namespace {
 
 std::string_view fieldOf(RequestField field) { return field == RequestField::vendor ? "vendor" : "count"; }
 
+std::optional<std::uint64_t> parseHexOctet(std::string_view digits) {
+  std::uint64_t value = 0;
+  for (const char digit : digits) {
+    const char lower = static_cast<char>(digit | 0x20);
+    if (digit >= '0' && digit <= '9') {
+      value = value << 4 | static_cast<std::uint64_t>(digit - '0');
+    } else if (lower >= 'a' && lower <= 'f') {
+      value = value << 4 | static_cast<std::uint64_t>(lower - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+std::optional<AddressBlock> parseBlock(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) {
+    const std::optional<std::uint32_t> prefix = parseOui(text);
+    if (!prefix) return std::nullopt;
+    return AddressBlock{static_cast<MacAddress>(*prefix) << 24, 24};
+  }
+  const std::optional<std::uint64_t> length = parseWholeNumber(text.substr(slash + 1));
+  if (!length || *length < 24 || *length > 48) return std::nullopt;
+  // Octets of two hex digits, each after the first behind a colon or a hyphen.
+  MacAddress base = 0;
+  std::size_t octets = 0;
+  for (std::size_t at = 0; at < slash; at += 3, ++octets) {
+    if (octets == 6 || at + 2 > slash || (at + 2 < slash && text[at + 2] != ':' && text[at + 2] != '-'))
+      return std::nullopt;
+    const std::optional<std::uint64_t> octet = parseHexOctet(text.substr(at, 2));
+    if (!octet) return std::nullopt;
+    base = base << 8 | *octet;
+  }
+  if (octets * 8 < *length) return std::nullopt;
+  base <<= 8 * (6 - octets);
+  const MacAddress hostBits = (MacAddress{1} << (48 - *length)) - 1;
+  if (base & hostBits) return std::nullopt;  // a block starts at its first address
+  return AddressBlock{base, static_cast<std::uint8_t>(*length)};
+}
+
 }  // namespace
 
-std::variant<std::vector<std::uint32_t>, FieldProblem> parsePrefixList(std::string_view text) {
-  std::vector<std::uint32_t> prefixes;
+std::variant<std::vector<AddressBlock>, FieldProblem> parseBlockList(std::string_view text) {
+  std::vector<AddressBlock> blocks;
   constexpr std::string_view separators = " \t\r\n,;";
   for (std::size_t at = text.find_first_not_of(separators); at != std::string_view::npos;
        at = text.find_first_not_of(separators, at)) {
     const std::size_t end = std::min(text.find_first_of(separators, at), text.size());
     const std::string_view word = text.substr(at, end - at);
-    const std::optional<std::uint32_t> prefix = parseOui(word);
-    if (!prefix) return FieldProblem{"prefixes", quotedInput(word) + " is not a prefix (XX:XX:XX)"};
-    if (isMulticastPrefix(*prefix))
+    const std::optional<AddressBlock> block = parseBlock(word);
+    if (!block)
+      return FieldProblem{"prefixes",
+                          quotedInput(word) + " is not a prefix (XX:XX:XX) or a block (XX:XX:XX:X0/28)"};
+    if (isMulticast(block->base)) {
       return FieldProblem{"prefixes",
                           quotedInput(word) + " has the group (multicast) bit set in its first octet"};
-    prefixes.push_back(*prefix);
+    }
+    blocks.push_back(*block);
     at = end;
   }
-  if (prefixes.empty()) return FieldProblem{"prefixes", "no prefix given"};
-  return prefixes;
+  if (blocks.empty()) return FieldProblem{"prefixes", "no prefix given"};
+  return blocks;
 }
 
 std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width) {
@@ -73,9 +117,9 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
       if (pool.vendor->empty()) return FieldProblem{"vendor", "no vendor given"};
       break;
     case PoolKind::prefixes: {
-      auto parsed = parsePrefixList(request.prefixes);
+      auto parsed = parseBlockList(request.prefixes);
       if (FieldProblem* problem = std::get_if<FieldProblem>(&parsed)) return std::move(*problem);
-      pool.prefixes = std::move(std::get<std::vector<std::uint32_t>>(parsed));
+      pool.blocks = std::move(std::get<std::vector<AddressBlock>>(parsed));
       break;
     }
     case PoolKind::local:

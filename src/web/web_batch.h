@@ -39,8 +39,10 @@ struct FieldProblem {
   std::string message;
 };
 
-// The 24-bit prefixes of a text; the first word that is not one is the problem.
-std::variant<std::vector<std::uint32_t>, FieldProblem> parsePrefixList(std::string_view text);
+// The blocks of a text: 24-bit prefixes (XX:XX:XX) and blocks of any
+// length from 24 to 48 bits as the registry lists them (00:1B:C5:00:00/36);
+// the first word that is neither is the problem.
+std::variant<std::vector<AddressBlock>, FieldProblem> parseBlockList(std::string_view text);
 
 // Where each row of the page's output view starts: at every line and every
 // `width` bytes of a longer line (never inside a UTF-8 sequence), so that the

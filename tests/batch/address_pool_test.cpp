@@ -28,6 +28,32 @@ TEST(AddressPool, PrefixBlocksInOrderOfPrefix) {
   EXPECT_EQ(pool.indexOf(0x000000'000000), std::nullopt);
 }
 
+// An MA-L block, an MA-M block inside it (adding nothing) and two IAB-sized blocks.
+TEST(AddressPool, BlocksOfEveryLengthWithoutCountingANestedOneTwice) {
+  const AddressPool pool = AddressPool::ofBlocks(
+      {{0x70B3D5'000000, 24}, {0x0050C2'124000, 36}, {0x70B3D5'A00000, 28}, {0x0050C2'123000, 36}});
+  EXPECT_EQ(pool.size(), (1u << 24) + 2 * (1u << 12));
+  struct Case {
+    std::uint64_t index;
+    MacAddress address;
+  };
+  const Case cases[] = {
+      {0, 0x0050C2'123000},
+      {0xFFF, 0x0050C2'123FFF},
+      {0x1000, 0x0050C2'124000},
+      {0x2000, 0x70B3D5'000000},
+      {0x2000 + 0xA00000, 0x70B3D5'A00000},
+      {pool.size() - 1, 0x70B3D5'FFFFFF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pool.addressAt(c.index), c.address) << c.index;
+    EXPECT_EQ(pool.indexOf(c.address), c.index) << c.index;
+  }
+  for (const MacAddress outside : {0x0050C2'122FFFull, 0x0050C2'125000ull, 0x70B3D6'000000ull, 0ull}) {
+    EXPECT_EQ(pool.indexOf(outside), std::nullopt) << outside;
+  }
+}
+
 TEST(AddressPool, LocalAddressesHaveTheLocalBitAndNeverTheGroupBit) {
   const AddressPool pool = AddressPool::locallyAdministered();
   EXPECT_EQ(pool.size(), std::uint64_t{1} << 46);

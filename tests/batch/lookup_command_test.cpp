@@ -98,7 +98,7 @@ TEST_F(LookupCommand, AnswersALineOrNamesItSkippingBlankOnes) {
   }
 }
 
-TEST_F(LookupCommand, ListsTheMatchingMaLPrefixesInAnyCase) {
+TEST_F(LookupCommand, ListsTheMatchingBlocksOfEveryLengthInAnyCase) {
   struct Case {
     std::string filter;
     bool lower;
@@ -106,9 +106,13 @@ TEST_F(LookupCommand, ListsTheMatchingMaLPrefixesInAnyCase) {
     std::size_t count;
   };
   const Case cases[] = {
-      {"cisco", false, "00:00:0C\tCisco Systems, Inc\n00:E0:FC\tCISCO-LIKE \"Quoted\" Ltd\n", 2},
-      {"GÉNÉRALE", false, "AC:1F:6B\tSociété Générale 华为\n", 1},
-      {"Générale", true, "ac:1f:6b\tSociété Générale 华为\n", 1},
+      {"cisco", false, "00:00:0C/24\tCisco Systems, Inc\n00:E0:FC/24\tCISCO-LIKE \"Quoted\" Ltd\n", 2},
+      {"GÉNÉRALE", false, "AC:1F:6B/24\tSociété Générale 华为\n", 1},
+      {"Générale", true, "ac:1f:6b/24\tSociété Générale 华为\n", 1},
+      {"block", false,
+       "00:50:C2:12:30/36\tIndividual Block Lab\n70:B3:D5:A0/28\tMedium Block Company\n"
+       "70:B3:D5:A1:20/36\tSmall Block Company\n",
+       3},
       {"no such company", false, "", 0},
   };
   for (const Case& c : cases) {
@@ -120,7 +124,7 @@ TEST_F(LookupCommand, ListsTheMatchingMaLPrefixesInAnyCase) {
   }
   StringSink all;
   BufferedWriter out(all);
-  EXPECT_EQ(listVendors("", registry(), {}, out), 6u);
+  EXPECT_EQ(listVendors("", registry(), {}, out), 9u);
 }
 
 }  // namespace

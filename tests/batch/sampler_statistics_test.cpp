@@ -26,6 +26,7 @@ constexpr std::uint64_t draws = 1'000'000;
 
 struct Drawn {
   AddressPool pool;
+  std::vector<std::uint32_t> prefixes;  // the pools here are whole 24-bit prefixes
   std::vector<std::uint64_t> indices;
 };
 
@@ -34,7 +35,11 @@ Drawn drawFrom(AddressPool pool, std::uint64_t seed) {
   UniqueSampler sampler(pool.size(), {}, draws, true, random);
   std::vector<std::uint64_t> indices(draws);
   for (std::uint64_t& index : indices) index = sampler.next();
-  return {std::move(pool), std::move(indices)};
+  std::vector<std::uint32_t> prefixes;
+  for (std::uint64_t first = 0; first < pool.size(); first += std::uint64_t{1} << 24) {
+    prefixes.push_back(static_cast<std::uint32_t>(pool.addressAt(first) >> 24));
+  }
+  return {std::move(pool), std::move(prefixes), std::move(indices)};
 }
 
 std::vector<std::uint32_t> seventeenPrefixes() {
@@ -61,10 +66,10 @@ void expectEachOctetAsOften(const Drawn& d) {
     std::vector<double> counts(256, 0.0), expected(256, 0.0);
     for (const std::uint64_t index : d.indices) ++counts[(d.pool.addressAt(index) >> shift) & 0xFF];
     // The last three octets run over every value; the first three are each prefix's.
-    for (const std::uint32_t prefix : d.pool.prefixes()) {
+    for (const std::uint32_t prefix : d.prefixes) {
       for (int value = 0; value < 256; ++value) {
         const int at = octet < 3 ? static_cast<int>((prefix >> (16 - 8 * octet)) & 0xFF) : value;
-        expected[at] += static_cast<double>(draws) / d.pool.prefixes().size() / 256;
+        expected[at] += static_cast<double>(draws) / d.prefixes.size() / 256;
       }
     }
     double cells = 0;

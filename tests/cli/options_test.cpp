@@ -122,6 +122,19 @@ TEST(ParseOptions, LookupAndListVendorsAreCommands) {
   EXPECT_EQ(parsed({"--list-vendors"}).vendorFilter, "");
 }
 
+TEST(ParseOptions, RegistryUpdateAndInfoAreSubcommands) {
+  CliOptions o = parsed({"registry", "update", "--from", "https://mirror.example/ieee", "--force"});
+  EXPECT_EQ(o.command, Command::registryUpdate);
+  EXPECT_EQ(o.updateFrom, "https://mirror.example/ieee");
+  EXPECT_TRUE(o.force);
+  o = parsed({"registry", "update"});
+  EXPECT_EQ(o.updateFrom, std::nullopt);
+  EXPECT_FALSE(o.force);
+  o = parsed({"--registry", "/some/folder", "registry", "info"});
+  EXPECT_EQ(o.command, Command::registryInfo);
+  EXPECT_EQ(o.registryDirectory, "/some/folder");
+}
+
 TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
   struct Case {
     std::vector<std::string> arguments;
@@ -150,6 +163,8 @@ TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
        "--oui: '01:00:5E' has the group (multicast) bit set in its first octet; add --multicast"},
       {{"--oui", "00:11:22", "--oui", "ff-ff-ff"}, "--oui: 'ff-ff-ff' has the group (multicast) bit set"},
       {{"--lookup", "--multicast"}, "--lookup"},
+      {{"registry"}, "subcommand"},
+      {{"registry", "info", "--force"}, "--force"},
   };
   for (const Case& c : cases) {
     auto result = parse(c.arguments);

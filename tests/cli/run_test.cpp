@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <variant>
@@ -220,7 +222,7 @@ TEST(RunGenerate, PrefixAndSuffixFromTextsAndFiles) {
       << outcome.errors[0];
 }
 
-TEST(RunGenerate, VendorDrawsFromEveryMatchingMaLBlock) {
+TEST(RunGenerate, VendorDrawsFromEveryMatchingBlock) {
   TempFolder folder;
   testing::writeRegistryFiles(folder);
   const Outcome outcome =
@@ -238,7 +240,34 @@ TEST(RunGenerate, VendorDrawsFromEveryMatchingMaLBlock) {
   EXPECT_EQ(none.exitCode, exitFailure);
   EXPECT_EQ(none.output, "");
   EXPECT_EQ(none.errors,
-            std::vector<std::string>{"--vendor: no MA-L assignment's organisation contains 'Nobody'"});
+            std::vector<std::string>{"--vendor: no assignment's organisation contains 'Nobody'"});
+}
+
+// "Block" names an MA-M block (2^20 addresses) holding an MA-S one, and an IAB (2^12): each address
+// of the union is as likely as any other, so the IAB gets about one draw in 257, not one in two or three.
+TEST(RunGenerate, VendorDrawsEachAddressOfTheBlocksUnionEquallyOften) {
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  const Outcome outcome = runWith({"--registry", folder.text(""), "--vendor", "block", "-n", "3000", "--seed",
+                                   "7", "--crlf", "--show-vendor"});
+  EXPECT_EQ(outcome.exitCode, exitSuccess);
+  std::map<std::string, int> byVendor;
+  for (const std::string& line : linesOf(outcome.output)) {
+    const std::string address = line.substr(0, 17);
+    const std::string vendor = line.substr(18);
+    ++byVendor[vendor];
+    if (vendor == "Individual Block Lab") {
+      EXPECT_TRUE(address.starts_with("00:50:C2:12:3")) << line;
+    } else if (vendor == "Small Block Company") {
+      EXPECT_TRUE(address.starts_with("70:B3:D5:A1:2")) << line;
+    } else {
+      EXPECT_EQ(vendor, "Medium Block Company");
+      EXPECT_TRUE(address.starts_with("70:B3:D5:A")) << line;
+    }
+  }
+  EXPECT_GT(byVendor["Medium Block Company"], 2900);
+  EXPECT_LT(byVendor["Individual Block Lab"], 40);
+  EXPECT_LT(byVendor["Small Block Company"], 40);
 }
 
 // The window's table less its members with the group bit, MA-L blocks with
@@ -267,9 +296,8 @@ TEST(RunGenerate, NoMulticastAddressUnlessAskedAndNeverBroadcast) {
   const Outcome onlyGroup = runWith({"--registry", folder.text(""), "--vendor", "only group"});
   EXPECT_EQ(onlyGroup.exitCode, exitFailure);
   EXPECT_EQ(onlyGroup.output, "");
-  EXPECT_EQ(onlyGroup.errors,
-            std::vector<std::string>{"--vendor: every MA-L block whose organisation contains "
-                                     "'only group' has the group (multicast) bit set"});
+  EXPECT_EQ(onlyGroup.errors, std::vector<std::string>{"--vendor: every block whose organisation contains "
+                                                       "'only group' has the group (multicast) bit set"});
 
   const Outcome asked = runWith({"--oui", "01:00:5E", "--multicast", "-n", "3", "--crlf"});
   EXPECT_EQ(asked.exitCode, exitSuccess);
@@ -292,6 +320,30 @@ TEST(RunGenerate, JsonNamesTheOrganisationOrNull) {
   EXPECT_TRUE(outcome.output.starts_with("["));
   EXPECT_NE(outcome.output.find("\"vendor\": \"IEEE Registration Authority\""), std::string::npos);
   EXPECT_NE(outcome.output.find("\"vendor\": null"), std::string::npos);  // 00:00:01 is not assigned here
+}
+
+// Every address of a 36-bit block excluded: nothing is left to draw, and
+// allowing duplicates must not reach past the pool for one.
+TEST(RunGenerate, AnExhaustedPoolPrintsNothingWithOrWithoutDuplicates) {
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  std::string all;
+  for (int tail = 0; tail < 4096; ++tail) {
+    char line[32];
+    std::snprintf(line, sizeof line, "70:B3:D5:A1:2%01X:%02X\n", tail >> 8, tail & 0xFF);
+    all += line;
+  }
+  folder.write("all.txt", all);
+  for (const bool duplicates : {false, true}) {
+    std::vector<std::string> arguments{
+        "--registry", folder.text(""),       "--vendor", "small block", "-n", "3",
+        "--exclude",  folder.text("all.txt")};
+    if (duplicates) arguments.push_back("--allow-duplicates");
+    const Outcome outcome = runWith(arguments);
+    EXPECT_EQ(outcome.exitCode, exitFailure) << duplicates;
+    EXPECT_EQ(outcome.output, "") << duplicates;
+    EXPECT_EQ(outcome.errors.size(), 1u) << duplicates;
+  }
 }
 
 TEST(RunRegistry, ABadFileIsNamedWithItsLine) {
@@ -472,7 +524,7 @@ TEST(RunListVendors, PrintsPrefixAndNameOrFailsWhenNothingMatches) {
   testing::writeRegistryFiles(folder);
   const Outcome outcome = runWith({"--registry", folder.text(""), "--crlf", "--list-vendors", "3com"});
   EXPECT_EQ(outcome.exitCode, exitSuccess);
-  EXPECT_EQ(outcome.output, "02:60:8C\t3Com Corporation\r\n");
+  EXPECT_EQ(outcome.output, "02:60:8C/24\t3Com Corporation\r\n");
   const Outcome none = runWith({"--registry", folder.text(""), "--list-vendors", "Nobody"});
   EXPECT_EQ(none.exitCode, exitFailure);
   EXPECT_EQ(none.output, "");

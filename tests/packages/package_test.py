@@ -83,6 +83,10 @@ class DebianPackageTest(unittest.TestCase):
         for heading in ("NAME", "SYNOPSIS", "EXAMPLES", "--seed", "--lookup"):
             self.assertIn(heading, shown.stdout)
 
+    def test_the_package_recommends_the_systems_registries(self):
+        fields = run(["dpkg-deb", "--field", only("macbatch-cli_*.deb"), "Recommends"])
+        self.assertEqual(fields.stdout.strip(), "ieee-data")
+
     def test_the_readme_and_copyright_stand_in_the_documentation(self):
         for name in ("README.md", "copyright", "changelog.gz"):
             self.assertTrue(os.path.isfile(self.path(f"usr/share/doc/macbatch-cli/{name}")), name)

@@ -240,6 +240,15 @@ class PageTest(unittest.TestCase):
                     cli("-n", "20", "--seed", "42", "--vendor", "co., ltd", "--show-vendor").decode().splitlines()]
         self.assertEqual(rows, [["address", "organisation"]] + expected)
 
+    def test_a_registry_block_as_the_pool(self):
+        self.page.choose("Pool", "Prefixes")
+        self.page.set_text("Prefixes", "00:1B:C5:00:00/36")
+        self.page.set_text("Count", "4096")
+        self.page.generate()
+        made = self.page.download("Text").decode().split()
+        self.assertEqual(len(set(made)), 4096)
+        self.assertTrue(all(address.startswith("00:1B:C5:00:0") for address in made), made[:5])
+
     def test_the_exclude_list_is_honoured_pasted_or_from_a_file(self):
         expected = cli("-n", "40", "--seed", "5").decode().split()
         excluded = expected[:20]
@@ -282,7 +291,9 @@ class PageTest(unittest.TestCase):
             ("Prefixes", "Prefixes", "00:1B:63 ZZ:00:11", "Prefixes", "'ZZ:00:11' is not a prefix"),
             ("Prefixes", "Prefixes", "01:00:5E", "Prefixes", "'01:00:5E' has the group (multicast) bit set"),
             ("Prefixes", "Count", "16777217", "Count", "the pool holds only 16777216"),
-            ("A vendor (every registry block)", "Vendor", "no such maker qq", "Vendor", "no MA-L assignment"),
+            ("A block", "Count", "4097", "Count", "the pool holds only 4096"),
+            ("A vendor (every registry block)", "Vendor", "no such maker qq", "Vendor", "no assignment's organisation"),
+            ("Prefixes", "Prefixes", "00:1B:C5:00:08/36", "Prefixes", "is not a prefix (XX:XX:XX) or a block"),
             ("The window's vendor table", "Exclude", "00:1B:63:84:45:E6\nnonsense", "Exclude", "line 2"),
             ("The window's vendor table", "Seed", "-1", "Seed", "'-1' is not a whole number"),
             ("The window's vendor table", "Count", "20 addresses", "Count", "is not a whole number"),
@@ -290,8 +301,10 @@ class PageTest(unittest.TestCase):
         for pool, label, text, beside, message in cases:
             with self.subTest(label=label, text=text):
                 self.page.settle()
-                self.page.choose("Pool", pool)
-                if pool == "Prefixes" and label != "Prefixes":
+                self.page.choose("Pool", "Prefixes" if pool == "A block" else pool)
+                if pool == "A block":  # a registry block of 4096 addresses, as the vendor search lists it
+                    self.page.set_text("Prefixes", "00:1B:C5:00:00/36")
+                elif pool == "Prefixes" and label != "Prefixes":
                     self.page.set_text("Prefixes", "00:1B:63")
                 self.page.set_text(label, text)
                 self.page.control("Generate").click()

@@ -1,0 +1,150 @@
+#include "cli/registry_commands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "files/file_path.h"
+#include "update/fetch.h"
+#include "update/registry_update.h"
+
+namespace macbatch {
+namespace {
+
+std::string pathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string bytesText(double bytes) {
+  char text[32];
+  if (bytes < 1000) {
+    std::snprintf(text, sizeof text, "%.0f B", bytes);
+  } else if (bytes < 1000 * 1000) {
+    std::snprintf(text, sizeof text, "%.1f kB", bytes / 1000);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / (1000 * 1000));
+  }
+  return text;
+}
+
+// On a terminal each file's line is redrawn as bytes arrive; elsewhere each file gets one line when
+// it is done.
+class ProgressLines final : public UpdateObserver {
+ public:
+  ProgressLines(ByteSink& out, bool terminal) : out_(out), terminal_(terminal) {}
+
+  void starting(std::string_view, std::string_view) override {
+    started_ = Clock::now();
+    drawn_ = {};
+  }
+
+  void progressed(std::string_view file, const FetchProgress& progress) override {
+    if (!terminal_) return;
+    const Clock::time_point now = Clock::now();
+    if (now - drawn_ < std::chrono::milliseconds(100)) return;
+    drawn_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    std::string line = "\r";
+    line.append(file).append(": ").append(bytesText(static_cast<double>(progress.received)));
+    if (progress.total) line += " of " + bytesText(static_cast<double>(*progress.total));
+    if (seconds > 0) line += ", " + bytesText(static_cast<double>(progress.received) / seconds) + "/s";
+    out_.write(line + "\x1b[K");
+  }
+
+  void retrying(std::string_view file, std::string_view why, std::chrono::seconds wait) override {
+    endLine();
+    out_.write(std::string(file) + ": " + std::string(why) + "; trying again in " +
+               std::to_string(wait.count()) + " s\n");
+  }
+
+  void finished(const FileOutcome& outcome) override {
+    endLine();
+    std::string line = std::string(outcome.file) + ": ";
+    line += outcome.unchanged ? "unchanged" : bytesText(static_cast<double>(outcome.bytes));
+    out_.write(line + ", " + std::to_string(outcome.rows) + " assignments\n");
+  }
+
+  void endLine() {
+    if (terminal_) out_.write("\r\x1b[K");
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  ByteSink& out_;
+  bool terminal_;
+  Clock::time_point started_;
+  Clock::time_point drawn_;
+};
+
+void warnInto(RunStreams& streams, const std::string& line) { streams.reportError("warning: " + line); }
+
+}  // namespace
+
+std::optional<ChosenCopy> copyInUse(const CliOptions& options, RunStreams& streams) {
+  if (options.registryDirectory) {
+    const std::filesystem::path folder = pathFromUtf8(*options.registryDirectory);
+    auto loaded = Registry::fromDirectory(folder);
+    if (const RegistryError* error = std::get_if<RegistryError>(&loaded)) {
+      streams.reportError("--registry: " + describeRegistryError(*error));
+      return std::nullopt;
+    }
+    return ChosenCopy{CopyKind::given, folder, std::move(std::get<Registry>(loaded))};
+  }
+  return chooseCopy(platformCopyPlaces(), [&](const std::string& line) { warnInto(streams, line); });
+}
+
+int updateRegistryCopy(const CliOptions& options, RunStreams& streams) {
+  const CopyPlaces places = platformCopyPlaces();
+  if (!places.updated) {
+    streams.reportError("registry update: no user data folder (set XDG_DATA_HOME or HOME)");
+    return exitFailure;
+  }
+  const ChosenCopy replaced = chooseCopy(places, [&](const std::string& line) { warnInto(streams, line); });
+
+  UpdateSettings settings;
+  settings.target = *places.updated;
+  settings.force = options.force;
+  settings.wait = [](std::chrono::seconds wait) { std::this_thread::sleep_for(wait); };
+  if (options.updateFrom) {
+    const std::string& from = *options.updateFrom;
+    if (from.starts_with("http://") || from.starts_with("https://")) {
+      settings.source.mirror = from;
+    } else {
+      settings.source.folder = pathFromUtf8(from);
+    }
+  }
+  const std::unique_ptr<Fetcher> fetcher = makeSystemFetcher({macbatchUserAgent()});
+  ProgressLines progress(streams.output, streams.interactive);
+  auto result = updateRegistry(settings, replaced.registry, fetcher.get(), progress);
+  if (auto* error = std::get_if<std::string>(&result)) {
+    progress.endLine();
+    streams.reportError("registry update: " + *error + "; the copy in use stays");
+    return exitFailure;
+  }
+  const std::string where = pathText(settings.target);
+  streams.output.write(std::get<UpdateResult>(result).upToDate
+                           ? "The registry in " + where + " is up to date\n"
+                           : "Updated the registry in " + where + "\n");
+  return exitSuccess;
+}
+
+int printRegistryInfo(const CliOptions& options, RunStreams& streams) {
+  const std::optional<ChosenCopy> copy = copyInUse(options, streams);
+  if (!copy) return exitFailure;
+  std::string text = "copy: " + std::string(copyKindName(copy->kind)) + "\n";
+  text += "folder: " + (copy->folder ? pathText(*copy->folder) : std::string("(compiled into the program)")) +
+          "\n";
+  for (const CopyFileInfo& file : describeCopy(*copy)) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%-10s %-10s %7zu assignments\n", std::string(file.file).c_str(),
+                  file.date.c_str(), file.rows);
+    text += line;
+  }
+  streams.output.write(text);
+  return exitSuccess;
+}
+
+}  // namespace macbatch

@@ -1,0 +1,7 @@
+#include "update/fetch.h"
+
+namespace macbatch {
+
+std::string macbatchUserAgent() { return std::string("macbatch/") + MACBATCH_VERSION; }
+
+}  // namespace macbatch

@@ -1,0 +1,52 @@
+#pragma once
+// Which copy of the registry lookups use: the user's updated copy, else the system's copy (Debian's
+// ieee-data) when it is newer than the one built in, else the built-in one. A copy that cannot be
+// read is reported and the next one taken. (--registry DIR, chosen by the user, comes before all.)
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/registry.h"
+
+namespace macbatch {
+
+enum class CopyKind { given, updated, system, builtIn };
+
+// "given by --registry", "updated", "system", "built-in".
+std::string_view copyKindName(CopyKind kind);
+
+struct CopyPlaces {
+  std::optional<std::filesystem::path> updated;
+  std::optional<std::filesystem::path> system;
+};
+
+struct ChosenCopy {
+  CopyKind kind;
+  std::optional<std::filesystem::path> folder;  // none for the built-in copy
+  Registry registry;
+};
+
+// The user's folder ($XDG_DATA_HOME/macbatch/registry, else ~/.local/share/macbatch/registry;
+// %LOCALAPPDATA%\macbatch\registry on Windows) and the system's (/usr/share/ieee-data, Linux only).
+CopyPlaces platformCopyPlaces();
+
+// `warn` gets one line for each copy that is there but cannot be read.
+ChosenCopy chooseCopy(const CopyPlaces& places, const std::function<void(const std::string&)>& warn);
+
+struct CopyFileInfo {
+  std::string_view file;
+  std::string date;  // YYYY-MM-DD, UTC
+  std::size_t rows;  // distinct assignments
+};
+
+std::array<CopyFileInfo, 4> describeCopy(const ChosenCopy& copy);
+
+// The date of the newest of the four files in `folder`, as YYYY-MM-DD; empty when none can be examined.
+std::string copyDate(const std::filesystem::path& folder);
+
+}  // namespace macbatch

@@ -1,0 +1,263 @@
+#include "update/registry_update.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "update/registry_files.h"
+#include "update/registry_folder.h"
+
+namespace macbatch {
+namespace {
+
+// Beside the four files: the address each came from and its ETag and Last-Modified, for the next
+// update to ask conditionally.
+constexpr std::string_view validatorsName = "validators.txt";
+
+struct Validators {
+  std::string url;
+  std::string etag;
+  std::string lastModified;
+};
+
+using ValidatorTable = std::map<std::string, Validators, std::less<>>;
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+std::string withoutTabs(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+ValidatorTable readValidators(const std::filesystem::path& folder) {
+  ValidatorTable table;
+  const std::optional<std::string> text = readFile(folder / validatorsName);
+  if (!text) return table;
+  std::istringstream lines(*text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+    fields.resize(4);
+    table[fields[0]] = {fields[1], fields[2], fields[3]};
+  }
+  return table;
+}
+
+std::string writeValidators(const ValidatorTable& table) {
+  std::string text;
+  for (const auto& [file, validators] : table) {
+    text += file + '\t' + withoutTabs(validators.url) + '\t' + withoutTabs(validators.etag) + '\t' +
+            withoutTabs(validators.lastModified) + '\n';
+  }
+  return text;
+}
+
+// The reason phrase and the start of the body, tags dropped: what a refusal page says.
+std::string serverWords(const FetchResponse& response) {
+  std::string words = response.reason;
+  std::string excerpt;
+  bool inTag = false;
+  for (const char c : response.body) {
+    if (excerpt.size() >= 160) break;
+    if (c == '<') inTag = true;
+    if (!inTag || c == '<') {
+      const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<';
+      if (space) {
+        if (!excerpt.empty() && excerpt.back() != ' ') excerpt += ' ';
+      } else {
+        excerpt += (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) ? c : '?';
+      }
+    }
+    if (c == '>') inTag = false;
+  }
+  while (!excerpt.empty() && excerpt.back() == ' ') excerpt.pop_back();
+  if (!excerpt.empty() && excerpt != words) words += words.empty() ? excerpt : ": " + excerpt;
+  return words;
+}
+
+std::string describeAnswer(const FetchResponse& response) {
+  std::string text = "HTTP " + std::to_string(response.status);
+  const std::string words = serverWords(response);
+  if (!words.empty()) text += " " + words;
+  return text;
+}
+
+bool worthRetrying(long status) { return status == 429 || (status >= 500 && status <= 599); }
+
+std::string addressIn(const std::string& mirror, std::string_view file) {
+  return mirror.ends_with('/') ? mirror + std::string(file) : mirror + "/" + std::string(file);
+}
+
+std::string pathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+struct Fetched {
+  std::string text;
+  bool unchanged = false;
+  Validators validators;
+  std::optional<std::filesystem::file_time_type> modified;
+};
+
+std::optional<std::filesystem::file_time_type> modifiedTime(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  return time;
+}
+
+std::variant<Fetched, std::string> fetchFile(const UpdateSettings& settings, Fetcher& fetcher,
+                                             const RegistryFile& file, const std::string& url,
+                                             const std::optional<std::string>& previous,
+                                             const ValidatorTable& validators, UpdateObserver& observer) {
+  const std::string name(file.name);
+  FetchRequest request{url, {}, {}};
+  // Only what the copy in use holds may be asked for conditionally: a 304 then means that copy.
+  const Validators* asked = nullptr;
+  if (const auto known = validators.find(file.name);
+      previous && known != validators.end() && known->second.url == url &&
+      !(known->second.etag.empty() && known->second.lastModified.empty())) {
+    asked = &known->second;
+    request.ifNoneMatch = asked->etag;
+    request.ifModifiedSince = asked->lastModified;
+  }
+  const ProgressReport progress = [&](const FetchProgress& now) { observer.progressed(file.name, now); };
+  for (int attempt = 1;; ++attempt) {
+    FetchResponse response = fetcher.get(request, progress);
+    if (!response.failure.empty()) return name + ": " + url + ": " + response.failure;
+    if (worthRetrying(response.status) && attempt < settings.attempts) {
+      const std::chrono::seconds wait = retryWait(attempt, settings.firstWait, response.retryAfter);
+      observer.retrying(file.name, describeAnswer(response), wait);
+      if (settings.wait) settings.wait(wait);
+      continue;
+    }
+    if (response.status == 304) {
+      if (asked == nullptr) {
+        return name + ": the server answered 304 Not Modified to a request that was not conditional";
+      }
+      return Fetched{*previous, true, *asked, std::nullopt};
+    }
+    if (response.status != 200) {
+      std::string error = name + ": " + url + ": " + describeAnswer(response);
+      if (attempt > 1) error += " (" + std::to_string(attempt) + " attempts)";
+      return error;
+    }
+    const auto modified = parseHttpDate(response.lastModified);
+    return Fetched{std::move(response.body), false, {url, response.etag, response.lastModified}, modified};
+  }
+}
+
+std::variant<Fetched, std::string> copyFile(const std::filesystem::path& folder, const RegistryFile& file,
+                                            const std::optional<std::string>& previous) {
+  const std::filesystem::path path = folder / file.name;
+  std::optional<std::string> text = readFile(path);
+  if (!text) return std::string(file.name) + ": " + pathText(path) + " cannot be read";
+  const bool unchanged = previous == text;
+  return Fetched{std::move(*text), unchanged, {}, modifiedTime(path)};
+}
+
+}  // namespace
+
+std::optional<std::filesystem::file_time_type> parseHttpDate(std::string_view text) {
+  constexpr std::string_view months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char weekday[4] = {};
+  char month[4] = {};
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  char zone[4] = {};
+  const std::string copy(text);
+  if (std::sscanf(copy.c_str(), "%3[A-Za-z], %d %3s %d %d:%d:%d %3s", weekday, &day, month, &year, &hour,
+                  &minute, &second, zone) != 8 ||
+      std::string_view(zone) != "GMT") {
+    return std::nullopt;
+  }
+  const std::size_t monthAt = months.find(month);
+  if (monthAt == std::string_view::npos || monthAt % 3 != 0) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(monthAt / 3 + 1),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  // The file clock counts nanoseconds in 64 bits: a few centuries either side of now.
+  if (!date.ok() || year < 1970 || year > 2200 || hour > 23 || minute > 59 || second > 60 || hour < 0 ||
+      minute < 0 || second < 0) {
+    return std::nullopt;
+  }
+  const auto time = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+                    std::chrono::seconds(second);
+  return std::filesystem::file_time_type::clock::from_sys(time);
+}
+
+std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std::string_view retryAfter) {
+  constexpr std::chrono::seconds longest{300};
+  std::chrono::seconds wait = firstWait * (1 << std::min(attempt - 1, 8));
+  long long asked = 0;
+  const auto [end, error] = std::from_chars(retryAfter.data(), retryAfter.data() + retryAfter.size(), asked);
+  if (error == std::errc() && end == retryAfter.data() + retryAfter.size() && asked > 0) {
+    wait = std::max(wait, std::chrono::seconds(asked));
+  } else if (const auto until = parseHttpDate(retryAfter)) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        *until - std::filesystem::file_time_type::clock::now());
+    wait = std::max(wait, std::min(left, longest));
+  }
+  return std::min(wait, longest);
+}
+
+std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& settings, const Registry& inUse,
+                                                       Fetcher* fetcher, UpdateObserver& observer) {
+  recoverCopyFolder(settings.target);
+  // A copy that cannot be read is fetched whole: a 304 would keep it broken for good.
+  const bool copyReadable = std::holds_alternative<Registry>(Registry::fromDirectory(settings.target));
+  const ValidatorTable oldValidators = copyReadable ? readValidators(settings.target) : ValidatorTable{};
+  ValidatorTable newValidators;
+  std::vector<NamedText> files;
+  UpdateResult result;
+  result.upToDate = true;
+  for (std::size_t index = 0; index < registryFiles.size(); ++index) {
+    const RegistryFile& file = registryFiles[index];
+    const std::optional<std::string> previous = readFile(settings.target / file.name);
+    std::variant<Fetched, std::string> got;
+    if (settings.source.folder) {
+      observer.starting(file.name, pathText(*settings.source.folder / file.name));
+      got = copyFile(*settings.source.folder, file, previous);
+    } else {
+      const std::string url = settings.source.mirror ? addressIn(*settings.source.mirror, file.name)
+                                                     : std::string(file.ieeeAddress);
+      observer.starting(file.name, url);
+      if (fetcher == nullptr) return std::string(file.name) + ": no way to fetch " + url;
+      got = fetchFile(settings, *fetcher, file, url, previous, oldValidators, observer);
+    }
+    if (auto* error = std::get_if<std::string>(&got)) return std::move(*error);
+    Fetched& fetched = std::get<Fetched>(got);
+    auto checked = checkRegistryFile(fetched.text, file, inUse.size(file.kind), settings.force);
+    if (auto* error = std::get_if<std::string>(&checked)) return std::move(*error);
+    FileOutcome& outcome = result.files[index];
+    outcome = {file.name, fetched.unchanged, fetched.text.size(), std::get<CheckedFile>(checked).rows};
+    observer.finished(outcome);
+    result.upToDate = result.upToDate && fetched.unchanged;
+    if (!fetched.validators.url.empty()) newValidators[std::string(file.name)] = fetched.validators;
+    if (fetched.unchanged) fetched.modified = modifiedTime(settings.target / file.name);
+    files.push_back({std::string(file.name), std::move(fetched.text), fetched.modified});
+  }
+  if (result.upToDate) return result;
+  files.push_back({std::string(validatorsName), writeValidators(newValidators), std::nullopt});
+  if (auto failure = replaceCopyFolder(settings.target, files)) return std::move(*failure);
+  return result;
+}
+
+}  // namespace macbatch

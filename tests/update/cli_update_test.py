@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""macbatch-cli registry update and registry info, driven as a user would, against registry_server.py.
+
+Usage (under registry_server.py): cli_update_test.py MACBATCH_CLI FIXTURE_DIR
+"""
+
+import os
+import pty
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CLI = None
+FIXTURE = None
+SERVER = os.environ.get("MACBATCH_TEST_SERVER", "")
+HEADER = "Registry,Assignment,Organization Name,Organization Address\n"
+
+
+class RegistryUpdateCommand(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="macbatch-update-")
+        self.copy = os.path.join(self.home, "macbatch", "registry")
+        shutil.copytree(FIXTURE, self.copy)
+        self.environment = dict(os.environ, XDG_DATA_HOME=self.home, HOME=self.home)
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def cli(self, *arguments):
+        return subprocess.run([CLI, *arguments], env=self.environment, capture_output=True, text=True, timeout=60)
+
+    def vendor_of(self, address):
+        result = self.cli("--lookup", address)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        return result.stdout.rstrip("\n").split("\t", 1)[1]
+
+    def test_a_good_update_switches_lookups_and_says_one_line_a_file(self):
+        self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "Old Vendor 1")
+        result = self.cli("registry", "update", "--from", SERVER + "/new")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual([line.split(":")[0] for line in lines[:4]], ["oui.csv", "mam.csv", "oui36.csv", "iab.csv"])
+        self.assertEqual(lines[4], "Updated the registry in " + self.copy)
+        self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "New Vendor 1")
+        self.assertEqual(self.vendor_of("00:00:0A:12:34:56"), 'Acme, Inc. "Blue" (Shenzhen), Ltd')
+        again = self.cli("registry", "update", "--from", SERVER + "/new")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn("is up to date", again.stdout)
+        info = self.cli("registry", "info")
+        self.assertEqual(info.stdout.splitlines()[:2], ["copy: updated", "folder: " + self.copy])
+        self.assertRegex(info.stdout, r"oui.csv +2026-06-03 +12 assignments")  # the server's Last-Modified
+
+    def test_on_a_terminal_each_file_is_drawn_in_place(self):
+        controller, terminal = pty.openpty()
+        process = subprocess.Popen([CLI, "registry", "update", "--from", SERVER + "/new"], env=self.environment,
+                                   stdout=terminal, stderr=subprocess.PIPE)
+        os.close(terminal)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal's other end has closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(controller)
+        self.assertEqual(process.wait(timeout=60), 0, process.stderr.read())
+        process.stderr.close()
+        text = shown.decode()
+        self.assertIn("\roui.csv: ", text)
+        self.assertIn("\r\x1b[Koui.csv: ", text)  # the progress line is cleared for the file's own line
+        self.assertIn("Updated the registry in", text)
+
+    def test_a_failure_keeps_the_copy_and_exits_1_with_the_cause(self):
+        for scenario, cause in [("half", "oui.csv: 6 rows, fewer than 90 %"),
+                                ("down", "HTTP 503 Service Unavailable")]:
+            with self.subTest(scenario):
+                result = self.cli("registry", "update", "--from", SERVER + "/" + scenario)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(cause, result.stderr)
+                self.assertIn("the copy in use stays", result.stderr)
+                self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "Old Vendor 1")
+            if scenario == "half":
+                forced = self.cli("registry", "update", "--force", "--from", SERVER + "/half")
+                self.assertEqual(forced.returncode, 0, forced.stderr)
+                shutil.rmtree(self.copy)
+                shutil.copytree(FIXTURE, self.copy)
+
+    def test_an_unreadable_copy_is_named_and_the_next_one_used(self):
+        with open(os.path.join(self.copy, "mam.csv"), "w") as broken:
+            broken.write(HEADER + "MA-M,nonsense,X,Y\n")
+        result = self.cli("--lookup", "00:00:0C:00:00:00")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("warning: the updated registry copy in " + self.copy, result.stderr)
+        self.assertIn("mam.csv:2:", result.stderr)
+        self.assertEqual(result.stdout, "00:00:0C:00:00:00\tCisco Systems, Inc\n")
+
+    def test_a_run_killed_at_any_moment_leaves_a_complete_copy(self):
+        # Two editions large enough that an update takes a while; each run is killed at a random
+        # moment, and lookups must then give one edition or the other, never an error or "unknown".
+        editions = []
+        for edition in ("First", "Second"):
+            folder = os.path.join(self.home, edition)
+            os.mkdir(folder)
+            for name, kind, digits in [("oui.csv", "MA-L", 6), ("mam.csv", "MA-M", 7),
+                                       ("oui36.csv", "MA-S", 9), ("iab.csv", "IAB", 9)]:
+                with open(os.path.join(folder, name), "w") as out:
+                    out.write(HEADER)
+                    for row in range(20000 if kind == "MA-L" else 2000):
+                        out.write(f'{kind},{row:0{digits}X},"{edition} Maker {row}, Ltd.",Street\n')
+            editions.append(folder)
+        started = time.monotonic()
+        self.assertEqual(self.cli("registry", "update", "--force", "--from", editions[0]).returncode, 0)
+        duration = time.monotonic() - started
+        generator = random.Random(17)
+        for attempt in range(8):
+            process = subprocess.Popen([CLI, "registry", "update", "--from", editions[(attempt + 1) % 2]],
+                                       env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(generator.uniform(0, duration))
+            process.send_signal(signal.SIGKILL)
+            process.wait()
+            vendor = self.vendor_of("00:10:00:00:00:00")
+            self.assertIn(vendor, ("First Maker 4096, Ltd.", "Second Maker 4096, Ltd."))
+
+
+def main():
+    global CLI, FIXTURE
+    CLI, FIXTURE = sys.argv[1], sys.argv[2]
+    if not SERVER:
+        sys.stderr.write("run under registry_server.py\n")
+        return 2
+    program = unittest.main(argv=[sys.argv[0], "-v"], exit=False)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,284 @@
+// The update against a local server (registry_server.py) that fails the way registry servers do.
+// Each failure must leave the copy in use byte for byte, and say which file and why.
+
+#include "update/registry_update.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+#include "update/fetch.h"
+#include "update/registry_copies.h"
+#include "update/registry_files.h"
+#include "update/registry_folder.h"
+
+namespace macbatch {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempFolder;
+
+const std::filesystem::path fixture = MACBATCH_TEST_DATA_DIR "/fixture";
+
+std::string server() {
+  const char* address = std::getenv("MACBATCH_TEST_SERVER");
+  return address != nullptr ? address : "";
+}
+
+struct Recorder final : UpdateObserver {
+  std::vector<std::string> retries;
+  void retrying(std::string_view file, std::string_view why, std::chrono::seconds) override {
+    retries.push_back(std::string(file) + ": " + std::string(why));
+  }
+};
+
+class RegistryUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server().empty()) << "run under tests/update/registry_server.py";
+    std::filesystem::copy(fixture, target());
+    inUse_ = std::get<Registry>(Registry::fromDirectory(fixture));
+  }
+
+  std::filesystem::path target() const { return folder_.path() / "registry"; }
+
+  std::variant<UpdateResult, std::string> update(const std::string& scenario, bool force = false,
+                                                 const std::string& userAgent = macbatchUserAgent()) {
+    UpdateSettings settings;
+    settings.target = target();
+    settings.source.mirror = server() + "/" + scenario;
+    settings.force = force;
+    settings.wait = [this](std::chrono::seconds wait) { waits_.push_back(wait); };
+    const auto fetcher = makeSystemFetcher({userAgent, 1s});
+    return updateRegistry(settings, inUse_, fetcher.get(), recorder_);
+  }
+
+  // The organisation that the copy lookups would use names for the address.
+  std::string lookupInUse(MacAddress address) const {
+    const ChosenCopy copy = chooseCopy({target(), std::nullopt}, [](const std::string&) {});
+    const auto found = copy.registry.lookup(address);
+    return found ? std::string(found->organisation) : "";
+  }
+
+  TempFolder folder_;
+  Registry inUse_ = Registry::builtIn();
+  std::vector<std::chrono::seconds> waits_;
+  Recorder recorder_;
+};
+
+constexpr MacAddress vendorOne = 0x000001'000000;
+constexpr MacAddress tricky = 0x00000A'000000;
+
+TEST_F(RegistryUpdateTest, EachBrokenAnswerKeepsTheCopyInUseAndSaysWhy) {
+  const struct {
+    const char* scenario;
+    const char* message;
+  } cases[] = {
+      {"down", "HTTP 503 Service Unavailable: Service Unavailable Back soon (3 attempts)"},
+      {"nowhere", "HTTP 404"},
+      {"unasked304", "oui.csv: the server answered 304 Not Modified to a request that was not conditional"},
+      {"empty", "oui.csv: is empty"},
+      {"truncated", "oui.csv: "},
+      {"stall", "oui.csv: "},
+      {"cut", "oui.csv:13: a quoted field is not closed"},
+      {"header", "oui.csv: the header is 'Registry,Assignment,Organization,Address', not"},
+      {"half", "oui.csv: 6 rows, fewer than 90 % of the 11 rows of the copy in use"},
+  };
+  const std::string before = TempFolder::read(target() / "oui.csv");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    const auto result = update(c.scenario);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    EXPECT_NE(std::get<std::string>(result).find(c.message), std::string::npos)
+        << std::get<std::string>(result);
+    EXPECT_EQ(TempFolder::read(target() / "oui.csv"), before);
+    EXPECT_EQ(lookupInUse(vendorOne), "Old Vendor 1");
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"registry"});
+  }
+}
+
+TEST_F(RegistryUpdateTest, AStallOrACutBodyIsAFailureOfTheTransfer) {
+  for (const char* scenario : {"stall", "truncated"}) {
+    SCOPED_TRACE(scenario);
+    const auto result = update(scenario);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    const std::string& error = std::get<std::string>(result);
+    EXPECT_EQ(error.rfind("oui.csv: " + server() + "/" + scenario + "/oui.csv: ", 0), 0u) << error;
+    EXPECT_EQ(error.find(": HTTP "), std::string::npos) << error;
+  }
+  const auto stalled = update("stall");
+  EXPECT_NE(std::get<std::string>(stalled).find("no data for 1 s"), std::string::npos)
+      << std::get<std::string>(stalled);
+}
+
+TEST_F(RegistryUpdateTest, AGoodUpdateSwitchesLookupsAndTheNextOneIsUpToDate) {
+  const auto first = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(first)) << std::get<std::string>(first);
+  EXPECT_FALSE(std::get<UpdateResult>(first).upToDate);
+  EXPECT_EQ(std::get<UpdateResult>(first).files[0].rows, 12u);
+  EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+  EXPECT_EQ(lookupInUse(tricky), "Acme, Inc. \"Blue\" (Shenzhen), Ltd");
+  EXPECT_EQ(copyDate(target()), "2026-06-03");  // the server's Last-Modified
+
+  const auto second = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(second)) << std::get<std::string>(second);
+  EXPECT_TRUE(std::get<UpdateResult>(second).upToDate);
+  for (const FileOutcome& file : std::get<UpdateResult>(second).files)
+    EXPECT_TRUE(file.unchanged) << file.file;
+  EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+}
+
+TEST_F(RegistryUpdateTest, WhatAKilledRunLeftADayAgoIsCleanedUpAndARecentOneKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "MinGW's runtime cannot set a folder's time";
+#endif
+  const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+  for (const char* name : {"registry.new-1", "registry.new-2"})
+    std::filesystem::create_directory(folder_.path() / name);
+  folder_.write("registry.new-1/oui.csv", "MA-L,00");
+  std::filesystem::last_write_time(folder_.path() / "registry.new-1", dayAgo);
+  const auto result = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"registry", "registry.new-2"}));
+}
+
+TEST_F(RegistryUpdateTest, ACopyBrokenSinceTheLastUpdateIsFetchedWholeNotAskedConditionally) {
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(update("new")));
+  folder_.write("registry/mam.csv",
+                "Registry,Assignment,Organization Name,Organization Address\nMA-M,XYZ,A,B\n");
+  const auto result = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_FALSE(std::get<UpdateResult>(result).upToDate);
+  EXPECT_TRUE(std::holds_alternative<Registry>(Registry::fromDirectory(target())));
+}
+
+TEST_F(RegistryUpdateTest, RedirectsAreFollowed) {
+  const auto result = update("redirect");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(lookupInUse(tricky), "Acme, Inc. \"Blue\" (Shenzhen), Ltd");
+}
+
+TEST_F(RegistryUpdateTest, BusyAnswersAreRetriedAfterGrowingWaitsThatHonourRetryAfter) {
+  const auto busy = update("busy");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(busy)) << std::get<std::string>(busy);
+  ASSERT_EQ(recorder_.retries.size(), 4u);  // one 429 for each file, then its content
+  EXPECT_EQ(recorder_.retries[0], "oui.csv: HTTP 429 Too Many Requests: Too many requests");
+  EXPECT_EQ(waits_, std::vector<std::chrono::seconds>(4, 7s));
+
+  waits_.clear();
+  const auto down = update("down");
+  ASSERT_TRUE(std::holds_alternative<std::string>(down));
+  EXPECT_EQ(waits_, (std::vector<std::chrono::seconds>{5s, 10s}));
+}
+
+TEST_F(RegistryUpdateTest, TheServerRefusesAnotherUserAgentAndTheRefusalIsReported) {
+  const auto result = update("new", false, "Mozilla/5.0");
+  ASSERT_TRUE(std::holds_alternative<std::string>(result));
+  EXPECT_NE(std::get<std::string>(result).find("oui.csv: " + server() + "/new/oui.csv: HTTP 418"),
+            std::string::npos)
+      << std::get<std::string>(result);
+  EXPECT_NE(std::get<std::string>(result).find("Request Rejected"), std::string::npos);
+}
+
+TEST_F(RegistryUpdateTest, ForceTakesAFileWithFewRows) {
+  const auto result = update("half", true);
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+  EXPECT_EQ(lookupInUse(0x000009'000000), "");
+}
+
+TEST_F(RegistryUpdateTest, TheFirstUpdateMakesTheFolder) {
+  std::filesystem::remove_all(target());
+  const auto result = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+}
+
+TEST_F(RegistryUpdateTest, ALocalFolderIsASourceToo) {
+  TempFolder source;
+  for (const RegistryFile& file : registryFiles) {
+    std::string text = TempFolder::read(fixture / file.name);
+    if (file.kind == RegistryKind::maL) text += "MA-L,ABCDEF,\"Folder, (Local) Ltd\",Street\n";
+    source.write(file.name, text);
+  }
+  UpdateSettings settings;
+  settings.target = target();
+  settings.source.folder = source.path();
+  const auto result = updateRegistry(settings, inUse_, nullptr, recorder_);
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(lookupInUse(0xABCDEF'000000), "Folder, (Local) Ltd");
+
+  std::filesystem::remove(source.path() / "iab.csv");
+  const auto missing = updateRegistry(settings, inUse_, nullptr, recorder_);
+  ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+  EXPECT_EQ(std::get<std::string>(missing).rfind("iab.csv: ", 0), 0u) << std::get<std::string>(missing);
+}
+
+// Killed between the two renames of the swap, only the previous folder is left.
+TEST_F(RegistryUpdateTest, ASwapCutBetweenItsRenamesLeavesTheOldCopyInUse) {
+  std::filesystem::rename(target(), previousFolderOf(target()));
+  EXPECT_EQ(lookupInUse(vendorOne), "Old Vendor 1");
+  const auto result = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+  EXPECT_FALSE(std::filesystem::exists(previousFolderOf(target())));
+}
+
+TEST(HttpDateTest, ReadsTheOneFormServersSend) {
+  const struct {
+    const char* text;
+    const char* date;  // empty: not a date
+  } cases[] = {
+      {"Wed, 03 Jun 2026 10:00:00 GMT", "2026-06-03"},
+      {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06"},
+      {"Sun, 31 Feb 1994 08:49:37 GMT", ""},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", ""},
+      {"Sun, 06 Nov 1994 08:49:37 CET", ""},
+      {"Fri, 31 Dec 9999 23:59:59 GMT", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const auto time = parseHttpDate(c.text);
+    std::string date;
+    if (time) {
+      const std::chrono::year_month_day day{
+          std::chrono::floor<std::chrono::days>(std::chrono::file_clock::to_sys(*time))};
+      char text[16];
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                    static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+      date = text;
+    }
+    EXPECT_EQ(date, c.date) << c.text;
+  }
+}
+
+TEST(RetryWaitTest, GrowsAndHonoursTheServer) {
+  const struct {
+    int attempt;
+    const char* retryAfter;
+    std::chrono::seconds wait;
+  } cases[] = {
+      {1, "", 5s},
+      {2, "", 10s},
+      {3, "", 20s},
+      {1, "7", 7s},
+      {2, "7", 10s},
+      {1, "soon", 5s},
+      {1, "-3", 5s},
+      {1, "100000", 300s},
+      {30, "", 300s},
+      {1, "Sun, 06 Nov 1994 08:49:37 GMT", 5s},
+      {1, "Fri, 31 Dec 2100 23:59:59 GMT", 300s},
+      {1, "Fri, 31 Dec 9999 23:59:59 GMT", 5s},  // beyond what a file time holds: ignored
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(retryWait(c.attempt, 5s, c.retryAfter), c.wait) << c.attempt << " " << c.retryAfter;
+  }
+}
+
+}  // namespace
+}  // namespace macbatch
