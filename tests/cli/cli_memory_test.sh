@@ -28,7 +28,6 @@ limited() {
 mkdir "$work/files"
 echo older >"$work/files/t.txt"
 cases=(
-  "--local -n 30000000 -o $work/files/t.txt"
   "--local -n 100 --exclude /dev/zero -o $work/files/t.txt"
   "--local -n 100 --prefix @/dev/zero -o $work/files/t.txt"
   "--local -n 100 --exclude /dev/zero"
@@ -42,6 +41,11 @@ for case in "${cases[@]}"; do
   [[ $(cat "$work/files/t.txt") == older && $(ls -A "$work/files") == t.txt ]] ||
     fail "$case: the folder holds $(ls -A "$work/files")"
 done
+
+# A batch far larger than the limit: distinct draws hold only their key, so it runs to its end.
+(ulimit -v $limit && exec "$cli" --local -n 30000000) >/dev/null 2>"$work/err"
+status=$?
+[[ $status == 0 ]] || fail "thirty million distinct addresses: exit $status: $(head -c 300 "$work/err")"
 
 # A million lines that are not addresses: each named as it is read, in memory that does not grow.
 yes 'not an address' | head -n 1000000 >"$work/bad.txt"
