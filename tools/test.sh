@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds both flavours and runs every test: the native ones under ASan and
+# Builds every flavour and runs every test: the native ones under ASan and
 # UBSan, then each fuzzer for a few seconds, then the Windows ones under Wine,
-# then the packages.
+# then the web page in a headless browser, then the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,14 @@ for flavour in native windows; do
     bash tools/fuzz.sh 5
   fi
 done
+
+# The web page in headless Chromium, from file:// with the network refused,
+# set against the macbatch-cli built above.
+echo "== web =="
+cmake --preset web >/dev/null
+cmake --build --preset web
+/usr/bin/python3 tests/web/page_test.py build/web/macbatch.html build/native/src/cli/macbatch-cli \
+  build/web/screenshots
 
 # The packages, installed and unpacked as a user would.
 echo "== packages =="

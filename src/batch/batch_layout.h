@@ -45,6 +45,8 @@ class BatchPrinter {
   WriteStatus finish();
   // The sink has closed or failed: further addresses would be dropped.
   bool stopped() const { return writer_.stopped(); }
+  // Whether add() prints the organisation it is given.
+  bool namesAddresses() const { return layout_.showVendor || layout_.json; }
 
  private:
   BatchLayout layout_;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace macbatch {
 
@@ -26,6 +27,9 @@ class StringSink final : public ByteSink {
  public:
   WriteStatus write(std::string_view bytes) override;
   const std::string& text() const { return text_; }
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
+  // Hands the text over, leaving the sink empty.
+  std::string release() { return std::move(text_); }
 
  private:
   std::string text_;

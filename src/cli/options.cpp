@@ -1,10 +1,10 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <map>
 #include <string_view>
-#include <system_error>
+
+#include "batch/request_text.h"
 
 #include "update/registry_files.h"
 #include "cli/ledger_options.h"
@@ -21,22 +21,6 @@ namespace {
 constexpr std::string_view programName = "macbatch-cli";
 constexpr const char* makeGroup = "What to make";
 constexpr const char* sourceGroup = "Where from and to";
-
-// Decimal digits only: no sign, no spaces, no base prefix.
-std::optional<std::uint64_t> parseWholeNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::string inQuotes(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
 
 CLI::Validator wholeNumber(std::string what) {
   return CLI::Validator(

@@ -1,17 +1,15 @@
 #include "cli/run.h"
 
-#include <algorithm>
 #include <memory>
-#include <new>
 #include <optional>
 #include <variant>
 
 #include "batch/address_list.h"
-#include "batch/address_source.h"
 #include "batch/batch_layout.h"
+#include "batch/batch_request.h"
 #include "batch/lookup_command.h"
+#include "batch/request_text.h"
 #include "batch/seeded_random.h"
-#include "batch/unique_sampler.h"
 #include "cli/ledger_command.h"
 #include "cli/registry_commands.h"
 #include "cli/system_random.h"
@@ -23,13 +21,6 @@
 
 namespace macbatch {
 namespace {
-
-std::string inQuotes(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
 
 // Raised for a request that cannot be met; run turns it into its message and exitFailure.
 struct Unmet {
@@ -110,37 +101,17 @@ BatchLayout batchLayoutOf(const CliOptions& options) {
   return layout;
 }
 
-AddressSource addressSourceOf(const CliOptions& options, const RegistryChoice& registry) {
-  if (options.local) return AddressSource::locallyAdministered();
-  if (!options.vendor && options.ouis.empty() && options.blocks.empty()) return AddressSource::windowTable();
-  std::vector<MacBlock> blocks = options.blocks;
-  for (const std::uint32_t oui : options.ouis)
-    blocks.push_back(prefixBlock(static_cast<MacAddress>(oui) << 24, 24));
-  if (options.vendor) {
-    const std::vector<Assignment> matches = registry.get().matching(*options.vendor);
-    if (matches.empty()) {
-      throw Unmet{"--vendor: no assignment's organisation contains " + inQuotes(*options.vendor)};
-    }
-    bool anyUnicast = false;
-    for (const Assignment& match : matches) {
-      if (isMulticastPrefix(static_cast<std::uint32_t>(match.base >> 24))) continue;  // all multicast
-      blocks.push_back(prefixBlock(match.base, match.prefixBits));
-      anyUnicast = true;
-    }
-    if (!anyUnicast) {
-      throw Unmet{"--vendor: every block whose organisation contains " + inQuotes(*options.vendor) +
-                  " has the group (multicast) bit set"};
-    }
-  }
-  return AddressSource::registryBlocks(std::move(blocks), registry.get());
+PoolRequest poolRequestOf(const CliOptions& options) {
+  return PoolRequest{options.vendor, options.ouis, options.blocks, options.local};
 }
 
-// The pool indices of the listed addresses that lie in the pool, and of the
-// broadcast address, which is never printed: sorted, no repeats.
+std::string cliMessage(const RequestProblem& problem) {
+  return problem.field == RequestField::vendor ? "--vendor: " + problem.message : problem.message;
+}
+
+// The pool indices of the addresses the --exclude files list.
 std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const AddressPool& pool) {
-  std::vector<std::uint64_t> indices;
-  if (const std::optional<std::uint64_t> broadcast = pool.indexOf(macAddressMask))
-    indices.push_back(*broadcast);
+  std::vector<MacAddress> addresses;
   for (const std::string& name : options.excludeFiles) {
     auto read = readInputFile(pathFromUtf8(name));
     if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
@@ -150,25 +121,10 @@ std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const Addr
     if (const AddressListError* error = std::get_if<AddressListError>(&parsed)) {
       throw Unmet{name + ":" + std::to_string(error->line) + ": " + error->message};
     }
-    for (const MacAddress address : std::get<std::vector<MacAddress>>(parsed)) {
-      if (const std::optional<std::uint64_t> index = pool.indexOf(address)) indices.push_back(*index);
-    }
+    const auto& listed = std::get<std::vector<MacAddress>>(parsed);
+    addresses.insert(addresses.end(), listed.begin(), listed.end());
   }
-  std::sort(indices.begin(), indices.end());
-  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  return indices;
-}
-
-void checkCount(const CliOptions& options, std::uint64_t poolSize, std::uint64_t excluded) {
-  const std::uint64_t available = poolSize - excluded;
-  if (options.count == 0) return;
-  if (available == 0) throw Unmet{"every address of the pool is excluded"};
-  if (options.count <= available || options.allowDuplicates) return;
-  std::string holds = std::to_string(available) + " distinct addresses";
-  if (excluded > 0)
-    holds += " (" + std::to_string(poolSize) + " less " + std::to_string(excluded) + " excluded)";
-  throw Unmet{"cannot make " + std::to_string(options.count) + " distinct addresses: the pool holds only " +
-              holds};
+  return poolIndicesOf(addresses, pool);
 }
 
 std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
@@ -178,21 +134,21 @@ std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
 
 int generate(const CliOptions& options, RunStreams& streams) {
   const RegistryChoice registry(options, streams);
-  const AddressSource source = addressSourceOf(options, registry);
-  const AddressPool& pool = source.pool();
-  std::vector<std::uint64_t> excluded = excludedIndices(options, pool);
-  checkCount(options, pool.size(), excluded.size());
-  BatchLayout layout = batchLayoutOf(options);
+  auto chosen = chooseSource(poolRequestOf(options), registry.get());
+  if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet{cliMessage(*problem)};
+  const AddressSource& source = std::get<AddressSource>(chosen);
+  std::vector<std::uint64_t> excluded = excludedIndices(options, source.pool());
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
-  UniqueSampler sampler(pool.size(), std::move(excluded), options.count, !options.allowDuplicates, *random);
+  auto started =
+      BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates, *random);
+  if (const RequestProblem* problem = std::get_if<RequestProblem>(&started))
+    throw Unmet{cliMessage(*problem)};
+  BatchDraw& draw = std::get<BatchDraw>(started);
+  BatchLayout layout = batchLayoutOf(options);
 
   Destination destination(options, streams.output);
   BatchPrinter printer(std::move(layout), destination.sink());
-  const bool named = options.showVendor || options.json;
-  for (std::uint64_t made = 0; made < options.count && !printer.stopped(); ++made) {
-    const MacAddress address = pool.addressAt(sampler.next());
-    printer.add(address, named ? source.organisation(address) : std::nullopt);
-  }
+  draw.printNext(printer, options.count);
   destination.complete(printer.finish());
   return exitSuccess;
 }

@@ -1,0 +1,86 @@
+#include "batch/batch_request.h"
+
+#include <algorithm>
+
+#include "batch/request_text.h"
+
+namespace macbatch {
+
+std::optional<RequestProblem> countProblem(std::uint64_t count, std::uint64_t poolSize,
+                                           std::uint64_t excluded, bool distinct) {
+  const std::uint64_t available = poolSize - excluded;
+  if (count == 0) return std::nullopt;
+  if (available == 0) return RequestProblem{RequestField::count, "every address of the pool is excluded"};
+  if (count <= available || !distinct) return std::nullopt;
+  std::string holds = std::to_string(available) + " distinct addresses";
+  if (excluded > 0)
+    holds += " (" + std::to_string(poolSize) + " less " + std::to_string(excluded) + " excluded)";
+  return RequestProblem{RequestField::count, "cannot make " + std::to_string(count) +
+                                                 " distinct addresses: the pool holds only " + holds};
+}
+
+std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
+                                                         const Registry& registry) {
+  if (request.local) return AddressSource::locallyAdministered();
+  if (!request.vendor && request.prefixes.empty() && request.blocks.empty())
+    return AddressSource::windowTable();
+  std::vector<MacBlock> blocks = request.blocks;
+  for (const std::uint32_t prefix : request.prefixes)
+    blocks.push_back(prefixBlock(static_cast<MacAddress>(prefix) << 24, 24));
+  if (request.vendor) {
+    const std::vector<Assignment> matches = registry.matching(*request.vendor);
+    if (matches.empty()) {
+      return RequestProblem{RequestField::vendor,
+                            "no assignment's organisation contains " + inQuotes(*request.vendor)};
+    }
+    bool anyUnicast = false;
+    for (const Assignment& match : matches) {
+      if (isMulticastPrefix(static_cast<std::uint32_t>(match.base >> 24))) continue;  // all multicast
+      blocks.push_back(prefixBlock(match.base, match.prefixBits));
+      anyUnicast = true;
+    }
+    if (!anyUnicast) {
+      return RequestProblem{RequestField::vendor, "every block whose organisation contains " +
+                                                      inQuotes(*request.vendor) +
+                                                      " has the group (multicast) bit set"};
+    }
+  }
+  return AddressSource::registryBlocks(std::move(blocks), registry);
+}
+
+std::vector<std::uint64_t> poolIndicesOf(std::span<const MacAddress> addresses, const AddressPool& pool) {
+  std::vector<std::uint64_t> indices;
+  if (const std::optional<std::uint64_t> broadcast = pool.indexOf(macAddressMask))
+    indices.push_back(*broadcast);
+  for (const MacAddress address : addresses) {
+    if (const std::optional<std::uint64_t> index = pool.indexOf(address)) indices.push_back(*index);
+  }
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
+}
+
+std::variant<BatchDraw, RequestProblem> BatchDraw::start(const AddressSource& source,
+                                                         std::vector<std::uint64_t> excluded,
+                                                         std::uint64_t count, bool distinct,
+                                                         RandomSource& random) {
+  if (auto problem = countProblem(count, source.pool().size(), excluded.size(), distinct)) return *problem;
+  return BatchDraw(source, UniqueSampler(source.pool().size(), std::move(excluded), count, distinct, random),
+                   count);
+}
+
+MacAddress BatchDraw::next() {
+  ++made_;
+  return source_->pool().addressAt(sampler_.next());
+}
+
+void BatchDraw::printNext(BatchPrinter& printer, std::uint64_t most) {
+  const std::uint64_t end = made_ + std::min(most, count_ - made_);
+  while (made_ < end && !printer.stopped()) print(printer, *source_, next());
+}
+
+void BatchDraw::print(BatchPrinter& printer, const AddressSource& source, MacAddress address) {
+  printer.add(address, printer.namesAddresses() ? source.organisation(address) : std::nullopt);
+}
+
+}  // namespace macbatch

@@ -1,0 +1,427 @@
+#!/usr/bin/python3
+"""The web page in a real browser: headless Chromium driven through chromedriver.
+
+Usage: /usr/bin/python3 page_test.py PAGE.html MACBATCH_CLI [SCREENSHOT_FOLDER]
+
+The page is opened from file:// with every network request refused (a proxy on
+a closed port, host names that resolve to nothing), as a user opens the saved
+file. Batches are made through the labelled controls, downloads are read from a
+throw-away folder and seeded ones are compared byte for byte with the
+command-line program's output for the same options. Screenshots of both
+languages (and of the dark theme) go to SCREENSHOT_FOLDER when one is given.
+
+Debian's python3-selenium is used, so this runs under /usr/bin/python3.
+"""
+
+import csv
+import functools
+import http.server
+import io
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+PAGE = CLI = SHOTS = None
+ADDRESS = re.compile(r"^[0-9A-F]{2}(?::[0-9A-F]{2}){5}$")
+LABELS = ["Count", "Pool", "Vendor", "Prefixes", "Seed", "Format", "Lower case", "One per line", "Joined",
+          "Separator", "Wrap", "Prefix text", "Suffix text", "Exclude", "Generate", "Copy", "Download",
+          "Look up", "Output"]
+
+
+def start_browser(language, folder, loopback=False):
+    """Chromium with no way out: only this machine's 127.0.0.1, and that only when `loopback`."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=1280,1000", f"--lang={language}",
+                 # Nothing leaves the machine: every request goes to a closed port, no name resolves.
+                 "--proxy-server=127.0.0.1:9",
+                 "--host-resolver-rules=MAP * ~NOTFOUND" + (", EXCLUDE 127.0.0.1" if loopback else "")]:
+        options.add_argument(flag)
+    options.add_argument(f"--user-data-dir={folder}/profile")
+    options.add_experimental_option("prefs", {"intl.accept_languages": language})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": f"{folder}/downloads"})
+    return driver
+
+
+def wait_for(condition, seconds=30, what="the page"):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise AssertionError(f"{what} did not happen within {seconds} s")
+
+
+def cli(*arguments):
+    done = subprocess.run([CLI, *arguments], capture_output=True, timeout=120, check=True)
+    return done.stdout
+
+
+class Page:
+    """The page as a user sees it: controls found by their visible labels."""
+
+    def __init__(self, driver, folder, query="?lang=en", url=None):
+        self.driver = driver
+        self.downloads = pathlib.Path(folder) / "downloads"
+        driver.get((url or pathlib.Path(PAGE).resolve().as_uri()) + query)
+        wait_for(lambda: driver.execute_script("return document.body.dataset.ready === 'true'"),
+                 what="the generator's start")
+
+    def control(self, label):
+        """The control whose visible label is `label`; its accessible name must be the same text."""
+        found = self.driver.find_elements(By.XPATH, f"//button[normalize-space()='{label}']")
+        if not found:
+            label_element = self.driver.find_element(By.XPATH, f"//label[normalize-space()='{label}']")
+            found = [self.driver.find_element(By.ID, label_element.get_attribute("for"))]
+        return found[0]
+
+    def set_text(self, label, text):
+        box = self.control(label)
+        box.clear()
+        if text:
+            box.send_keys(text)
+
+    def set_check(self, label, on):
+        box = self.control(label)
+        if box.is_selected() != on:
+            box.click()
+
+    def choose(self, label, visible_text):
+        Select(self.control(label)).select_by_visible_text(visible_text)
+
+    def status(self):
+        return self.driver.find_element(By.ID, "status").text
+
+    def generate(self, seconds=60):
+        self.driver.find_element(By.ID, "generate").click()
+        self.wait_for_batch(seconds)
+
+    def wait_for_batch(self, seconds=60):
+        wait_for(lambda: self.driver.execute_script("return document.body.dataset.busy") == "false", seconds,
+                 "the batch")
+
+    def error_beside(self, label):
+        """The error shown in the same field as the control, or ''."""
+        box = self.control(label)
+        error = box.find_element(By.XPATH, "./ancestor::div[contains(@class,'field')][1]//p[@class='error']")
+        return error.text if error.is_displayed() else ""
+
+    def download(self, file_type):
+        for old in self.downloads.glob("*"):
+            old.unlink()
+        Select(self.control("File type")).select_by_visible_text(file_type)
+        self.control("Download").click()
+
+        def finished():
+            files = [f for f in self.downloads.glob("*") if not f.name.endswith(".crdownload")]
+            return files[0] if files and not list(self.downloads.glob("*.crdownload")) else None
+
+        return wait_for(finished, 60, "the download").read_bytes()
+
+    def screenshot(self, name):
+        if SHOTS:
+            self.driver.execute_script("window.scrollTo(0, 0)")
+            self.driver.save_screenshot(os.path.join(SHOTS, name))
+
+    def settle(self):
+        self.driver.get(self.driver.current_url)
+        wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready === 'true'"))
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="macbatch-web-")
+        cls.driver = start_browser("en-US", cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        errors = [entry for entry in cls.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        cls.driver.quit()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+        if errors:
+            raise AssertionError(f"the console shows errors: {errors}")
+
+    def setUp(self):
+        self.page = Page(self.driver, self.folder)
+
+    def test_every_control_is_named_by_its_visible_label(self):
+        self.page.choose("Pool", "A vendor (every registry block)")
+        names = {}
+        for label in LABELS:
+            if label == "Prefixes":
+                self.page.choose("Pool", "Prefixes")
+            control = self.page.control(label)
+            names[label] = control.accessible_name
+            if label not in ("Output",):
+                self.assertTrue(control.is_displayed(), label)
+        self.assertEqual(names, {label: label for label in LABELS})
+
+    def test_the_vendor_search_lists_the_matching_blocks(self):
+        self.page.choose("Pool", "A vendor (every registry block)")
+        self.page.set_text("Vendor", "raspberry")
+        blocks = self.driver.find_element(By.ID, "vendor-blocks")
+        wait_for(lambda: blocks.text, 10, "the list of blocks")
+        expected = cli("--list-vendors", "raspberry").decode().splitlines()
+        self.assertEqual(blocks.text.split("\n"), [line.replace("\t", " ") for line in expected])
+        self.assertEqual(self.driver.find_element(By.ID, "vendor-count").text, f"{len(expected)} matching blocks")
+
+    def test_a_batch_of_twenty_through_the_controls_and_the_keyboard(self):
+        self.page.generate()
+        self.assertEqual(self.page.status(), "Made 20 addresses")
+        lines = self.page.driver.find_element(By.ID, "output-rows").text.split("\n")
+        self.assertEqual(len(lines), 20)
+        self.assertTrue(all(ADDRESS.match(line) for line in lines), lines)
+        # Two batches without a seed differ: the browser's generator is used.
+        first = self.page.download("Text")
+        count = self.page.control("Count")
+        count.send_keys(Keys.CONTROL, "a")
+        count.send_keys("5", Keys.ENTER)  # Enter in a field makes the batch
+        wait_for(lambda: self.page.status() == "Made 5 addresses")
+        self.assertNotEqual(self.page.download("Text"), first)
+        self.page.control("Copy").click()
+        wait_for(lambda: self.page.status() == "Copied 5 MAC addresses")
+
+    def test_a_seeded_batch_is_what_the_command_line_prints(self):
+        cases = [
+            # (what to set on the page, the file type, the same on the command line)
+            (lambda p: None, "Text", ["-n", "20", "--seed", "42"]),
+            (lambda p: (p.set_check("Joined", True), p.set_check("Wrap", True)), "Text",
+             ["-n", "20", "--seed", "42", "--joined", "--wrap"]),
+            (lambda p: (p.set_check("Joined", True), p.set_text("Separator", ";")), "Text",
+             ["-n", "20", "--seed", "42", "--joined", ";"]),
+            (lambda p: None, "JSON", ["-n", "20", "--seed", "42", "--json"]),
+            (lambda p: (p.choose("Pool", "A vendor (every registry block)"), p.set_text("Vendor", "cisco"),
+                        p.choose("Format", "AABB.CCDD.EEFF"), p.set_check("Lower case", True)), "Text",
+             ["-n", "20", "--seed", "42", "--vendor", "cisco", "--format", "dot", "--lower"]),
+            (lambda p: (p.choose("Pool", "Locally administered"), p.choose("Format", "AA-BB-CC-DD-EE-FF")), "JSON",
+             ["-n", "20", "--seed", "42", "--local", "--format", "hyphen", "--json"]),
+            (lambda p: (p.choose("Pool", "Prefixes"), p.set_text("Prefixes", "00:1B:63, 00:11:22")), "Text",
+             ["-n", "20", "--seed", "18446744073709551615", "--oui", "00:1B:63", "--oui", "00:11:22"]),
+        ]
+        for setup, file_type, arguments in cases:
+            with self.subTest(arguments=arguments):
+                self.page.settle()
+                setup(self.page)
+                self.page.set_text("Seed", arguments[arguments.index("--seed") + 1])
+                self.page.generate()
+                expected = cli(*arguments).decode()
+                self.assertEqual(self.page.download(file_type).decode(), expected)
+                if file_type == "Text":  # the view shows the same text, long lines cut into rows
+                    shown = self.driver.find_element(By.ID, "output-rows").get_attribute("textContent")
+                    self.assertEqual(shown.replace("\n", ""), expected.replace("\n", ""))
+        # CSV, which the command line does not print: the same addresses and organisations.
+        self.page.settle()
+        self.page.choose("Pool", "A vendor (every registry block)")
+        self.page.set_text("Vendor", "co., ltd")  # names with commas, which CSV must quote
+        self.page.set_text("Seed", "42")
+        self.page.generate()
+        rows = list(csv.reader(io.StringIO(self.page.download("CSV").decode(), newline="")))
+        expected = [line.split("\t") for line in
+                    cli("-n", "20", "--seed", "42", "--vendor", "co., ltd", "--show-vendor").decode().splitlines()]
+        self.assertEqual(rows, [["address", "organisation"]] + expected)
+
+    def test_a_registry_block_as_the_pool(self):
+        self.page.choose("Pool", "Prefixes")
+        self.page.set_text("Prefixes", "00:1B:C5:00:00/36")
+        self.page.set_text("Count", "4096")
+        self.page.generate()
+        made = self.page.download("Text").decode().split()
+        self.assertEqual(len(set(made)), 4096)
+        self.assertTrue(all(address.startswith("00:1B:C5:00:0") for address in made), made[:5])
+
+    def test_the_exclude_list_is_honoured_pasted_or_from_a_file(self):
+        expected = cli("-n", "40", "--seed", "5").decode().split()
+        excluded = expected[:20]
+        listing = pathlib.Path(self.folder) / "in-use.txt"
+        listing.write_text("\n".join(excluded[10:]) + "\n")
+        self.page.set_text("Count", "40")
+        self.page.set_text("Seed", "5")
+        self.page.set_text("Exclude", "\n".join(excluded[:10]))
+        self.page.control("Exclude file").send_keys(str(listing))
+        wait_for(lambda: len(self.page.control("Exclude").get_attribute("value").split()) == 20)
+        # A file dropped on the box is added as well.
+        self.driver.execute_script("""
+            const drop = new DataTransfer();
+            drop.items.add(new File([arguments[1]], 'dropped.txt', {type: 'text/plain'}));
+            arguments[0].dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));""",
+                                   self.page.control("Exclude"), expected[20] + "\n")
+        wait_for(lambda: len(self.page.control("Exclude").get_attribute("value").split()) == 21)
+        excluded.append(expected[20])
+        self.page.generate()
+        made = self.page.download("Text").decode().split()
+        self.assertEqual(len(made), 40)
+        self.assertFalse(set(made) & set(excluded))
+        self.assertNotEqual(made, expected)
+        self.assertEqual(len(set(made)), 40)
+        listing.write_text("\n".join(excluded) + "\n")
+        self.assertEqual(made, cli("-n", "40", "--seed", "5", "--exclude", str(listing)).decode().split())
+
+    def test_a_lookup_is_what_the_command_line_prints(self):
+        addresses = ["00:1B:63:84:45:E6", "02:00:00:00:00:01", "FF:FF:FF:FF:FF:FF", "00-50-C2-00-10-00"]
+        self.page.set_text("Addresses to look up", "\n".join(addresses + ["not-an-address"]))
+        self.page.control("Look up").click()
+        wait_for(lambda: self.page.control("Lookup result").get_attribute("value"))
+        self.assertEqual(self.page.control("Lookup result").get_attribute("value") + "\n",
+                         cli("--lookup", *addresses).decode())
+        self.assertIn("'not-an-address' is not an address", self.page.error_beside("Addresses to look up"))
+
+    def test_errors_stand_beside_the_field_that_caused_them(self):
+        cases = [
+            # (pool, field label, text, the control whose field shows the error, a piece of the message)
+            ("Prefixes", "Prefixes", "00:1B:63 ZZ:00:11", "Prefixes", "'ZZ:00:11' is not a prefix"),
+            ("Prefixes", "Prefixes", "01:00:5E", "Prefixes", "'01:00:5E' has the group (multicast) bit set"),
+            ("Prefixes", "Count", "16777217", "Count", "the pool holds only 16777216"),
+            ("A block", "Count", "4097", "Count", "the pool holds only 4096"),
+            ("A vendor (every registry block)", "Vendor", "no such maker qq", "Vendor", "no assignment's organisation"),
+            ("Prefixes", "Prefixes", "00:1B:C5:00:08/36", "Prefixes", "is not a prefix (XX:XX:XX) or a block"),
+            ("The window's vendor table", "Exclude", "00:1B:63:84:45:E6\nnonsense", "Exclude", "line 2"),
+            ("The window's vendor table", "Seed", "-1", "Seed", "'-1' is not a whole number"),
+            ("The window's vendor table", "Count", "20 addresses", "Count", "is not a whole number"),
+        ]
+        for pool, label, text, beside, message in cases:
+            with self.subTest(label=label, text=text):
+                self.page.settle()
+                self.page.choose("Pool", "Prefixes" if pool == "A block" else pool)
+                if pool == "A block":  # a registry block of 4096 addresses, as the vendor search lists it
+                    self.page.set_text("Prefixes", "00:1B:C5:00:00/36")
+                elif pool == "Prefixes" and label != "Prefixes":
+                    self.page.set_text("Prefixes", "00:1B:63")
+                self.page.set_text(label, text)
+                self.page.control("Generate").click()
+                wait_for(lambda: self.page.error_beside(beside), 10, "the error")
+                self.assertIn(message, self.page.error_beside(beside))
+                self.assertEqual(self.page.control(beside).get_attribute("aria-invalid"), "true")
+                self.assertEqual(self.page.status(), "Nothing made yet")
+        # A good batch clears the error.
+        self.page.set_text("Count", "3")
+        self.page.generate()
+        self.assertEqual(self.page.error_beside("Count"), "")
+
+    def test_a_million_distinct_addresses_while_the_page_answers_clicks(self):
+        self.page.driver.execute_script("""
+            window.clickDelays = [];
+            document.getElementById('status').addEventListener('click',
+                (event) => window.clickDelays.push([performance.now() - event.timeStamp,
+                                                    document.body.dataset.busy === 'true']));""")
+        self.page.set_text("Count", "1000000")
+        self.page.control("Generate").click()
+        status = self.page.driver.find_element(By.ID, "status")
+        clicks = 0
+        started = time.monotonic()
+        while self.page.driver.execute_script("return document.body.dataset.busy") != "false":
+            status.click()
+            clicks += 1
+            time.sleep(0.02)
+        answers = self.page.driver.execute_script("return window.clickDelays")
+        delays = [delay for delay, _ in answers]
+        print(f"\n  1,000,000 made in {time.monotonic() - started:.1f} s, {clicks} clicks answered within "
+              f"{max(delays):.0f} ms", file=sys.stderr)
+        self.assertTrue(any(busy for _, busy in answers), "no click came while the batch was being made")
+        self.assertEqual(len(delays), clicks)
+        self.assertLess(max(delays), 100, f"click answered after {max(delays):.0f} ms")
+        made = self.page.download("Text").decode().split("\n")
+        self.assertEqual(made[-1], "")
+        made.pop()
+        self.assertEqual(len(made), 1_000_000)
+        self.assertEqual(len(set(made)), 1_000_000)
+        self.assertTrue(all(ADDRESS.match(line) for line in made[::997]))
+        # The view holds only the rows in sight.
+        self.assertLess(len(self.page.driver.find_element(By.ID, "output-rows").text.split("\n")), 100)
+
+    def test_both_languages(self):
+        self.page.set_text("Count", "twenty")
+        self.page.control("Generate").click()
+        wait_for(lambda: self.page.error_beside("Count") == "'twenty' is not a whole number")
+        self.page.choose("Language", "中文")
+        self.assertEqual(self.page.error_beside("个数"), "'twenty' 不是整数")
+        self.page.choose("语言", "English")
+        self.page.set_text("Count", "20")
+        self.page.generate()
+        self.page.screenshot("web-en.png")
+        self.page.choose("Language", "中文")
+        chinese = {"个数": "count", "随机厂商": "generate", "复制": "copy", "单行显示": "one-per-line",
+                   "连续显示": "joined", "分割符号": "separator", "前后缀": "wrap", "查询": "lookup"}
+        for caption, control_id in chinese.items():
+            control = self.driver.find_element(By.ID, control_id)
+            self.assertEqual(control.accessible_name, caption)
+        self.assertEqual(self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang"), "zh-CN")
+        self.page.control("复制").click()
+        wait_for(lambda: self.page.status() == "已复制MAC地址共：20个")
+        self.page.settle()  # the choice is kept in the address
+        self.assertEqual(self.page.control("随机厂商").text, "随机厂商")
+        self.page.generate()
+        self.page.screenshot("web-zh.png")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                    {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        self.page.screenshot("web-dark.png")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+class BrowserLanguageTest(unittest.TestCase):
+    def test_a_chinese_browser_gets_the_chinese_page_unless_the_address_asks(self):
+        folder = tempfile.mkdtemp(prefix="macbatch-web-zh-")
+        driver = start_browser("zh-CN", folder)
+        try:
+            page = Page(driver, folder, query="")
+            self.assertEqual(driver.find_element(By.ID, "generate").text, "随机厂商")
+            page = Page(driver, folder, query="?lang=en")
+            self.assertEqual(driver.find_element(By.ID, "generate").text, "Generate")
+        finally:
+            driver.quit()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class HostedSiteTest(unittest.TestCase):
+    """The separate files beside the single one, served over HTTP from this machine."""
+
+    def test_the_hosted_page_makes_the_same_batch(self):
+        site = pathlib.Path(PAGE).parent / "site"
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *arguments):
+                pass
+
+        handler = functools.partial(Quiet, directory=str(site))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        folder = tempfile.mkdtemp(prefix="macbatch-web-site-")
+        driver = start_browser("en-US", folder, loopback=True)
+        try:
+            page = Page(driver, folder, url=f"http://127.0.0.1:{server.server_address[1]}/index.html")
+            page.set_text("Seed", "7")
+            page.generate()
+            self.assertEqual(page.download("Text"), cli("--seed", "7"))
+        finally:
+            driver.quit()
+            server.shutdown()
+            server.server_close()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    PAGE, CLI = sys.argv[1], os.path.abspath(sys.argv[2])
+    SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
+    if SHOTS:
+        os.makedirs(SHOTS, exist_ok=True)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
