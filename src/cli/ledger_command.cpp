@@ -73,7 +73,11 @@ int init(const CliOptions& options, const BatchLayout&, LedgerStreams&) {
   if (!isServerLocation(given.location) && std::filesystem::exists(pathFromUtf8(given.location))) {
     throw LedgerError(given.location + " already exists; a new ledger needs a new file");
   }
-  LedgerSetup setup{given.blocks, given.randomOrder ? Order::random : Order::sequential, given.step, {}};
+  LedgerSetup setup{given.blocks,
+                    given.randomOrder ? Order::random : Order::sequential,
+                    given.step,
+                    {},
+                    given.reuseAfterDays};
   if (!fillSystemEntropy(setup.key.data(), sizeof setup.key)) throw SystemRandomFailure();
   const std::unique_ptr<Store> store = openStore(given.location, OpenIntent::createNew);
   Ledger::create(*store, setup, actorOf(options));
@@ -163,7 +167,7 @@ std::string shareUsed(const BlockStatus& status) {
 int status(const CliOptions& options, const BatchLayout& layout, LedgerStreams& streams) {
   const std::unique_ptr<Store> store = openStore(options.ledger.location, OpenIntent::useExisting);
   Ledger ledger = Ledger::open(*store);
-  const std::vector<BlockStatus> blocks = ledger.status(utcTimestamp().substr(0, 10));
+  const std::vector<BlockStatus> blocks = ledger.status(utcTimestamp());
   std::string& out = streams.out.buffer();
   const std::string lineEnd = layout.lineEnd;
   if (options.ledger.json) {

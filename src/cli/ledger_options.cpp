@@ -15,8 +15,11 @@ ledger; the password may also come from PGPASSWORD or ~/.pgpass, and is never pr
   if (!ledger::serverStoresBuiltIn()) text = "LEDGER is a file (SQLite): this build has no PostgreSQL.\n";
   return text + R"(
 A unit is --step consecutive addresses whose first is a multiple of the step. An
-address allocated, imported or released is never allocated again. Every request is
-all or nothing, and an address is printed only once its allocation is on the disk.
+address allocated, imported or released is never allocated again; a released one
+only if the ledger was made with --reuse-after DAYS, at least DAYS after its release
+and only once every unit never taken is gone (the oldest release first). Every
+request is all or nothing, and an address is printed only once its allocation is on
+the disk.
 
 Exit status: 0 on success, 1 when a request cannot be met (nothing is recorded),
 2 for a bad command line.
@@ -69,6 +72,13 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
   d.init->add_option("--step", v.step, "Each unit is K consecutive addresses, its first a multiple of K")
       ->type_name("K")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 24));
+  // At least a day: a unit handed out again at once could meet its old holder still in some cache.
+  d.reuseAfter = d.init
+                     ->add_option("--reuse-after", d.reuseAfterValue,
+                                  "Hand a released unit out again DAYS after its release, once no unit is "
+                                  "left that was never taken (default: never)")
+                     ->type_name("DAYS")
+                     ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{36500}));
 
   d.allocate = subcommand(ledger, "allocate", "Take units, record them, then print them", d);
   d.count = d.allocate->add_option("-n,--count", d.countValue, "How many units (default 1)")
@@ -91,7 +101,8 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
       ->add_option("-o,--output", v.file, "Write to FILE, whole or not at all, instead of standard output")
       ->type_name("FILE");
 
-  d.release = subcommand(ledger, "release", "Mark units returned; they are never allocated again", d);
+  d.release =
+      subcommand(ledger, "release", "Mark units returned; never allocated again (see init --reuse-after)", d);
   CLI::Option* addresses = d.release->add_option("ADDRESS", v.items, "An address of each unit to return");
   CLI::Option* releaseTag = d.release->add_option("--tag", d.tagValue, "Every unit carrying TEXT")
                                 ->type_name("TEXT")
@@ -147,6 +158,7 @@ bool readLedgerOptions(const LedgerDeclared& d, CliOptions& o) {
   if (d.tag->count() > 0 || (d.release->parsed() && !d.tagValue.empty())) v.tag = d.tagValue;
   if (d.warnBelow->count() > 0) v.warnBelow = d.warnBelowValue;
   if (d.batch->count() > 0) v.batch = d.batchValue;
+  if (d.reuseAfter->count() > 0) v.reuseAfterDays = d.reuseAfterValue;
   if (d.allocate->parsed()) {
     readPrintOptions(d.print, o);
     if (!v.file.empty()) o.outputFile = v.file;

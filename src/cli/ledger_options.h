@@ -30,7 +30,8 @@ struct LedgerDeclared {
   CLI::Option* tag = nullptr;
   CLI::Option* warnBelow = nullptr;
   CLI::Option* batch = nullptr;
-  std::uint64_t countValue = 1, warnBelowValue = 0;
+  CLI::Option* reuseAfter = nullptr;
+  std::uint64_t countValue = 1, warnBelowValue = 0, reuseAfterValue = 0;
   std::int64_t batchValue = 0;
   std::string tagsFileValue, tagValue;
   PrintDeclared print;

@@ -23,6 +23,7 @@ struct LedgerOptions {
   std::vector<MacBlock> blocks;
   bool randomOrder = false;
   std::uint64_t step = 1;
+  std::optional<std::uint64_t> reuseAfterDays;  // init: none, never reissue a released unit
   std::uint64_t count = 1;
   std::optional<std::string> tagsFile;
   std::optional<std::string> tag;  // allocate: the batch's; release: whose units to return

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "ledger/block_units.h"
+#include "ledger/calendar.h"
+#include "ledger/holdings.h"
 #include "ledger/schema.h"
 
 namespace macbatch::ledger {
@@ -132,30 +135,6 @@ struct Located {
   std::uint64_t position;
 };
 
-UnitState stateAt(SqlSession& session, std::int64_t block, std::uint64_t position) {
-  const Parameters parameters = {block, integer(position)};
-  const bool released = !session
-                             .run(
-                                 "SELECT 1 FROM ledger_releases WHERE block_id = $1 AND position <= $2 AND "
-                                 "position + count > $2 LIMIT 1",
-                                 parameters)
-                             .empty();
-  return released ? UnitState::released : UnitState::allocated;
-}
-
-// The batch whose run holds the position, if one does.
-std::optional<std::int64_t> batchAt(SqlSession& session, std::int64_t block, std::uint64_t position) {
-  const Parameters parameters = {block, integer(position)};
-  const std::vector<SqlRow> rows = session.run(
-      "SELECT batch_id, position, count FROM ledger_runs WHERE block_id = $1 AND position <= $2 "
-      "ORDER BY position DESC LIMIT 1",
-      parameters);
-  if (rows.empty() || integerOf(rows[0][1]) + integerOf(rows[0][2]) <= static_cast<std::int64_t>(position)) {
-    return std::nullopt;
-  }
-  return integerOf(rows[0][0]);
-}
-
 }  // namespace
 
 const char* stateName(UnitState state) {
@@ -192,6 +171,24 @@ class LedgerWork {
 
   void load() { cursors_ = loadCursors(session_); }
 
+  // Units not yet handed out whose addresses are all free, and, when the ledger reissues, released
+  // units out of the quarantine that hold no imported address.
+  std::uint64_t freeUnits(const BlockUnits& units, const std::vector<ImportedAddress>& imports,
+                          const OutOfQuarantine* reissuable) const {
+    const BlockCursor& cursor = cursors_.at(units.id());
+    std::uint64_t free = freeUnitsOf(units, cursor, imports);
+    if (reissuable == nullptr) return free;
+    free += reissuable->count(units.id());
+    std::set<std::uint64_t> blocked;
+    for (const ImportedAddress& imported : imports) {
+      if (!imported.unitWasTaken) continue;
+      const auto index = units.unitIndexOf(imported.address);
+      const auto position = index ? units.positionOf(*index, cursor.cursor) : std::nullopt;
+      if (position && reissuable->contains(units.id(), *position)) blocked.insert(*position);
+    }
+    return free - blocked.size();
+  }
+
   std::vector<BlockUnits> blocks_;
   std::map<std::int64_t, BlockCursor> cursors_;
 
@@ -223,8 +220,10 @@ Ledger Ledger::create(Store& store, const LedgerSetup& setup, const Actor& actor
         {"order", setup.order == Order::random ? "random" : "sequential"},
         {"step", std::to_string(setup.step)},
         {"key", keyText(setup.key)},
+        {"reuse_after_days", setup.reuseAfterDays ? std::to_string(*setup.reuseAfterDays) : ""},
     };
     for (const auto& [name, value] : meta) {
+      if (value.empty()) continue;
       const Parameters parameters = {std::string(name), value};
       session.run("INSERT INTO ledger_meta (name, value) VALUES ($1, $2)", parameters);
     }
@@ -258,6 +257,7 @@ Ledger Ledger::open(Store& store) {
       if (name == "order") setup.order = value == "random" ? Order::random : Order::sequential;
       if (name == "step") setup.step = std::stoull(value);
       if (name == "key") setup.key = keyOf(value);
+      if (name == "reuse_after_days") setup.reuseAfterDays = std::stoull(value);
     }
     for (const SqlRow& row :
          session.run("SELECT first_address, last_address FROM ledger_blocks ORDER BY id")) {
@@ -268,6 +268,13 @@ Ledger Ledger::open(Store& store) {
   if (setup.step == 0 || setup.blocks.empty())
     throw LedgerError(store.name() + " is damaged: its setup is missing");
   return Ledger(store, std::move(setup));
+}
+
+std::optional<OutOfQuarantine> Ledger::outOfQuarantine(SqlSession& session, const std::string& now) const {
+  if (!setup_.reuseAfterDays) return std::nullopt;
+  const std::optional<std::string> cutoff = reissueCutoff(now, *setup_.reuseAfterDays);
+  if (!cutoff) return std::nullopt;
+  return OutOfQuarantine(session, *cutoff);
 }
 
 Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor) {
@@ -290,8 +297,10 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
         if (cursor.cursor == runStart) return;
         const Parameters parameters = {allocation.batch, units.id(), integer(runStart),
                                        integer(cursor.cursor - runStart)};
-        session.run("INSERT INTO ledger_runs (batch_id, block_id, position, count) VALUES ($1, $2, $3, $4)",
-                    parameters);
+        session.run(
+            "INSERT INTO ledger_runs (batch_id, block_id, position, count, reissued) VALUES ($1, $2, $3, $4, "
+            "0)",
+            parameters);
       };
       const std::uint64_t cursorBefore = cursor.cursor;
       while (allocation.bases.size() < wanted && cursor.cursor < units.unitCount()) {
@@ -311,7 +320,26 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
         const Parameters parameters = {integer(cursor.cursor), integer(cursor.skipped), units.id()};
         session.run("UPDATE ledger_blocks SET cursor = $1, skipped = $2 WHERE id = $3", parameters);
       }
-      allocation.freeUnits += freeUnitsOf(units, cursor, imports);
+    }
+    std::optional<OutOfQuarantine> reissuable = outOfQuarantine(session, actor.time);
+    if (reissuable && allocation.bases.size() < wanted) {
+      reissuable->forEach([&](std::int64_t block, std::uint64_t position) {
+        const BlockUnits& units = work.blocks_.at(static_cast<std::size_t>(block - 1));
+        const MacAddress base = units.baseAt(position);
+        if (unitHoldsImport(imports, base, setup_.step)) return true;
+        allocation.bases.push_back(base);
+        if (!request.unitTags.empty()) unitPlaces.emplace_back(block, position);
+        const Parameters parameters = {allocation.batch, block, integer(position)};
+        session.run(
+            "INSERT INTO ledger_runs (batch_id, block_id, position, count, reissued) VALUES ($1, $2, $3, 1, "
+            "1)",
+            parameters);
+        return allocation.bases.size() < wanted;
+      });
+      reissuable = outOfQuarantine(session, actor.time);
+    }
+    for (const BlockUnits& units : work.blocks_) {
+      allocation.freeUnits += work.freeUnits(units, imports, reissuable ? &*reissuable : nullptr);
     }
     if (allocation.bases.size() < wanted) {
       throw LedgerError("the ledger has " + std::to_string(allocation.bases.size()) + " free units; " +
@@ -331,11 +359,13 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
 
 namespace {
 
-void recordRelease(SqlSession& session, std::int64_t releaseBatch, std::int64_t block, std::uint64_t position,
-                   std::uint64_t count) {
-  const Parameters parameters = {block, integer(position), integer(count), releaseBatch};
-  session.run("INSERT INTO ledger_releases (block_id, position, count, batch_id) VALUES ($1, $2, $3, $4)",
-              parameters);
+// Releases what the batch's runs still hold.
+void releaseRuns(SqlSession& session, std::int64_t releaseBatch, const std::vector<SqlRow>& runs) {
+  for (const SqlRow& row : runs) {
+    releaseHolding(session, releaseBatch, integerOf(row[3]), integerOf(row[0]),
+                   static_cast<std::uint64_t>(integerOf(row[1])),
+                   static_cast<std::uint64_t>(integerOf(row[2])));
+  }
 }
 
 }  // namespace
@@ -347,12 +377,13 @@ void Ledger::releaseAddresses(const std::vector<MacAddress>& addresses, const Ac
     const std::int64_t batch = addBatch(session, "release", std::nullopt, actor);
     for (const MacAddress address : addresses) {
       const std::optional<Located> found = work.locate(address);
-      if (!found || !batchAt(session, found->units->id(), found->position)) {
+      const std::optional<std::int64_t> holder =
+          found ? holderAt(session, found->units->id(), found->position) : std::nullopt;
+      if (!holder) {
         throw LedgerError(addressText(address) +
                           " was never allocated from this ledger; nothing was released");
       }
-      if (stateAt(session, found->units->id(), found->position) == UnitState::released) continue;
-      recordRelease(session, batch, found->units->id(), found->position, 1);
+      releaseHolding(session, batch, *holder, found->units->id(), found->position, 1);
     }
     appendLog(session, actor);
   });
@@ -362,23 +393,15 @@ void Ledger::releaseTag(const std::string& tag, const Actor& actor) {
   store_->write([&](SqlSession& session) {
     const std::int64_t batch = addBatch(session, "release", std::nullopt, actor);
     const Parameters parameters = {tag};
-    std::size_t found = 0;
-    for (const SqlRow& row :
-         session.run("SELECT block_id, position FROM ledger_unit_tags WHERE tag = $1", parameters)) {
-      ++found;
-      const std::uint64_t position = static_cast<std::uint64_t>(integerOf(row[1]));
-      if (stateAt(session, integerOf(row[0]), position) == UnitState::allocated) {
-        recordRelease(session, batch, integerOf(row[0]), position, 1);
-      }
-    }
-    for (const SqlRow& row : session.run("SELECT r.block_id, r.position, r.count FROM ledger_runs r JOIN "
-                                         "ledger_batches b ON b.id = r.batch_id "
-                                         "WHERE b.tag = $1",
-                                         parameters)) {
-      ++found;
-      recordRelease(session, batch, integerOf(row[0]), static_cast<std::uint64_t>(integerOf(row[1])),
-                    static_cast<std::uint64_t>(integerOf(row[2])));
-    }
+    const std::vector<SqlRow> units = session.run(
+        "SELECT block_id, position, 1, batch_id FROM ledger_unit_tags WHERE tag = $1", parameters);
+    const std::vector<SqlRow> runs = session.run(
+        "SELECT r.block_id, r.position, r.count, r.batch_id FROM ledger_runs r JOIN "
+        "ledger_batches b ON b.id = r.batch_id WHERE b.tag = $1",
+        parameters);
+    const std::size_t found = units.size() + runs.size();
+    releaseRuns(session, batch, units);
+    releaseRuns(session, batch, runs);
     if (found == 0) throw LedgerError("no unit carries the tag '" + tag + "'; nothing was released");
     appendLog(session, actor);
   });
@@ -388,15 +411,11 @@ void Ledger::releaseBatch(std::int64_t batchId, const Actor& actor) {
   store_->write([&](SqlSession& session) {
     const Parameters parameters = {batchId};
     const std::vector<SqlRow> runs = session.run(
-        "SELECT r.block_id, r.position, r.count FROM ledger_runs r WHERE r.batch_id = $1", parameters);
+        "SELECT block_id, position, count, batch_id FROM ledger_runs WHERE batch_id = $1", parameters);
     if (runs.empty()) {
       throw LedgerError("batch " + std::to_string(batchId) + " allocated nothing; nothing was released");
     }
-    const std::int64_t batch = addBatch(session, "release", std::nullopt, actor);
-    for (const SqlRow& row : runs) {
-      recordRelease(session, batch, integerOf(row[0]), static_cast<std::uint64_t>(integerOf(row[1])),
-                    static_cast<std::uint64_t>(integerOf(row[2])));
-    }
+    releaseRuns(session, addBatch(session, "release", std::nullopt, actor), runs);
     appendLog(session, actor);
   });
 }
@@ -424,31 +443,20 @@ void Ledger::importAddresses(const std::vector<MacAddress>& addresses, const Act
 
 namespace {
 
-std::string dayAfter(const std::string& day, std::int64_t days) {
-  int year = 0;
-  unsigned month = 0, dayOfMonth = 0;
-  if (std::sscanf(day.c_str(), "%d-%u-%u", &year, &month, &dayOfMonth) != 3) return day;
-  const std::chrono::sys_days start = std::chrono::year_month_day{
-      std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{dayOfMonth}};
-  const std::chrono::year_month_day end{start + std::chrono::days{days}};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(end.year()),
-                static_cast<unsigned>(end.month()), static_cast<unsigned>(end.day()));
-  return text;
-}
-
 constexpr std::int64_t rateWindowDays = 30;
 
 }  // namespace
 
-std::vector<BlockStatus> Ledger::status(const std::string& today) {
+std::vector<BlockStatus> Ledger::status(const std::string& now) {
+  const std::string today = now.substr(0, 10);
   std::vector<BlockStatus> statuses;
   store_->read([&](SqlSession& session) {
     statuses.clear();
     LedgerWork work(session, setup_);
     work.load();
     const std::vector<ImportedAddress> imports = loadImports(session);
-    const Parameters since = {dayAfter(today, -rateWindowDays)};
+    const Parameters since = {dayAfter(today, -rateWindowDays).value_or(today)};
+    const std::optional<OutOfQuarantine> reissuable = outOfQuarantine(session, now);
     for (const BlockUnits& units : work.blocks_) {
       BlockStatus status;
       status.block = units.block();
@@ -458,10 +466,13 @@ std::vector<BlockStatus> Ledger::status(const std::string& today) {
         return static_cast<std::uint64_t>(integerOf(session.run(sql, parameters).at(0).at(0))) * setup_.step;
       };
       status.allocated = sum("SELECT coalesce(sum(count), 0) FROM ledger_runs WHERE block_id = $1", block);
-      status.released = sum("SELECT coalesce(sum(count), 0) FROM ledger_releases WHERE block_id = $1", block);
+      // Each holding ends in at most one release, and a unit is taken again only from a release.
+      status.released =
+          sum("SELECT coalesce(sum(count), 0) FROM ledger_releases WHERE block_id = $1", block) -
+          sum("SELECT count(*) FROM ledger_runs WHERE block_id = $1 AND reissued = 1", block);
       for (const ImportedAddress& imported : imports)
         status.imported += units.block().contains(imported.address);
-      status.free = freeUnitsOf(units, work.cursors_.at(units.id()), imports) * setup_.step;
+      status.free = work.freeUnits(units, imports, reissuable ? &*reissuable : nullptr) * setup_.step;
       const Parameters recent = {units.id(), since[0]};
       const std::uint64_t lately = sum(
           "SELECT coalesce(sum(r.count), 0) FROM ledger_runs r JOIN ledger_batches b ON b.id = r.batch_id "
@@ -494,17 +505,18 @@ BatchInfo batchInfo(SqlSession& session, std::int64_t batch) {
 UnitRecord unitRecord(SqlSession& session, const BlockUnits& units, std::uint64_t position,
                       std::int64_t batch, std::uint64_t step) {
   const BatchInfo info = batchInfo(session, batch);
-  UnitRecord record{units.baseAt(position),
-                    step,
-                    info.tag,
-                    batch,
-                    stateAt(session, units.id(), position),
-                    info.time,
-                    info.user,
-                    info.host};
-  const Parameters place = {units.id(), integer(position)};
-  const std::vector<SqlRow> tags =
-      session.run("SELECT tag FROM ledger_unit_tags WHERE block_id = $1 AND position = $2", place);
+  UnitRecord record{
+      units.baseAt(position),
+      step,
+      info.tag,
+      batch,
+      releasedSince(session, units.id(), position, batch) ? UnitState::released : UnitState::allocated,
+      info.time,
+      info.user,
+      info.host};
+  const Parameters place = {units.id(), integer(position), batch};
+  const std::vector<SqlRow> tags = session.run(
+      "SELECT tag FROM ledger_unit_tags WHERE block_id = $1 AND position = $2 AND batch_id = $3", place);
   if (!tags.empty()) record.tag = textOf(tags[0][0]);
   return record;
 }
@@ -528,8 +540,13 @@ std::vector<UnitRecord> Ledger::findAddress(MacAddress address) {
     LedgerWork work(session, setup_);
     work.load();
     if (const std::optional<Located> located = work.locate(address)) {
-      if (const auto batch = batchAt(session, located->units->id(), located->position)) {
-        found.push_back(unitRecord(session, *located->units, located->position, *batch, setup_.step));
+      const std::int64_t block = located->units->id();
+      if (const auto fresh = freshHolderAt(session, block, located->position)) {
+        std::vector<std::int64_t> holders = reissuesAt(session, block, located->position);
+        holders.insert(holders.begin(), *fresh);
+        for (const std::int64_t batch : holders) {
+          found.push_back(unitRecord(session, *located->units, located->position, batch, setup_.step));
+        }
       }
     }
     if (auto imported = importRecord(session, address)) found.push_back(std::move(*imported));
@@ -572,19 +589,24 @@ void Ledger::forEachUnit(const std::function<void(const UnitRecord&)>& visit) {
     for (const SqlRow& row : session.run("SELECT id, tag, time, user_name, host FROM ledger_batches")) {
       batches[integerOf(row[0])] = {textOf(row[1]), textOf(row[2]), textOf(row[3]), textOf(row[4])};
     }
-    std::map<std::pair<std::int64_t, std::uint64_t>, std::string> unitTags;
-    for (const SqlRow& row : session.run("SELECT block_id, position, tag FROM ledger_unit_tags")) {
-      unitTags[{integerOf(row[0]), static_cast<std::uint64_t>(integerOf(row[1]))}] = textOf(row[2]);
+    std::map<std::tuple<std::int64_t, std::uint64_t, std::int64_t>, std::string> unitTags;
+    for (const SqlRow& row : session.run("SELECT block_id, position, batch_id, tag FROM ledger_unit_tags")) {
+      unitTags[{integerOf(row[0]), static_cast<std::uint64_t>(integerOf(row[1])), integerOf(row[2])}] =
+          textOf(row[3]);
     }
-    std::map<std::int64_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>>
-        releases;  // block: [from, to)
-    for (const SqlRow& row : session.run("SELECT block_id, position, count FROM ledger_releases")) {
+    struct Release {
+      std::uint64_t from, to;
+      std::int64_t batch;
+    };
+    std::map<std::int64_t, std::vector<Release>> releases;  // by block
+    for (const SqlRow& row : session.run("SELECT block_id, position, count, batch_id FROM ledger_releases")) {
       const std::uint64_t from = static_cast<std::uint64_t>(integerOf(row[1]));
-      releases[integerOf(row[0])].emplace_back(from, from + static_cast<std::uint64_t>(integerOf(row[2])));
+      releases[integerOf(row[0])].push_back(
+          {from, from + static_cast<std::uint64_t>(integerOf(row[2])), integerOf(row[3])});
     }
-    const auto released = [&](std::int64_t block, std::uint64_t position) {
-      for (const auto& [from, to] : releases[block]) {
-        if (from <= position && position < to) return true;
+    const auto released = [&](std::int64_t block, std::uint64_t position, std::int64_t holder) {
+      for (const Release& release : releases[block]) {
+        if (release.from <= position && position < release.to && release.batch > holder) return true;
       }
       return false;
     };
@@ -596,10 +618,10 @@ void Ledger::forEachUnit(const std::function<void(const UnitRecord&)>& visit) {
       const std::uint64_t first = static_cast<std::uint64_t>(integerOf(row[2]));
       for (std::uint64_t position = first; position < first + static_cast<std::uint64_t>(integerOf(row[3]));
            ++position) {
-        const auto tag = unitTags.find({block, position});
+        const auto tag = unitTags.find({block, position, batch});
         visit({units.baseAt(position), setup_.step, tag != unitTags.end() ? tag->second : info.tag, batch,
-               released(block, position) ? UnitState::released : UnitState::allocated, info.time, info.user,
-               info.host});
+               released(block, position, batch) ? UnitState::released : UnitState::allocated, info.time,
+               info.user, info.host});
       }
     }
     for (const SqlRow& row : session.run("SELECT address, batch_id FROM ledger_imports ORDER BY address")) {

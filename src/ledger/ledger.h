@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/mac_block.h"
+#include "ledger/holdings.h"
 #include "ledger/store.h"
 
 namespace macbatch::ledger {
@@ -22,6 +23,9 @@ struct LedgerSetup {
   Order order = Order::sequential;
   std::uint64_t step = 1;            // addresses per unit; each unit's base is a multiple of it
   std::array<std::uint64_t, 4> key;  // of the random order
+  // Days after its release when a unit may be handed out again, once no unit is left that was never
+  // taken; none: never.
+  std::optional<std::uint64_t> reuseAfterDays;
 };
 
 // Who asks, recorded with every change and in the audit log.
@@ -63,6 +67,8 @@ struct UnitRecord {
 struct BlockStatus {
   MacBlock block;
   std::uint64_t size = 0;  // addresses, as all the others
+  // allocated: handed out, a unit taken again counted again; released: released and not taken again;
+  // free: never taken, or released and out of the quarantine.
   std::uint64_t allocated = 0, imported = 0, released = 0, free = 0;
   std::optional<std::string> runsOutOn;  // at the rate of the last 30 days; none when idle
 };
@@ -89,16 +95,20 @@ class Ledger {
   // Records addresses already in use, so they are never allocated.
   void importAddresses(const std::vector<MacAddress>& addresses, const Actor& actor);
 
-  std::vector<BlockStatus> status(const std::string& today);
-  // The units holding the address, or carrying the tag (as a unit's or a batch's).
+  // `now`: an ISO 8601 UTC time, or only its date.
+  std::vector<BlockStatus> status(const std::string& now);
+  // The units holding the address (every holding, oldest first), or carrying the tag (as a unit's or
+  // a batch's); each in the state its holding is in.
   std::vector<UnitRecord> findAddress(MacAddress address);
   std::vector<UnitRecord> findTag(const std::string& tag);
-  // Every unit handed out, then every imported address; streamed, for ledgers of millions.
+  // Every holding of a unit, by batch, then every imported address; streamed, for ledgers of millions.
   void forEachUnit(const std::function<void(const UnitRecord&)>& visit);
   std::vector<LogEntry> log();
 
  private:
   Ledger(Store& store, LedgerSetup setup) : store_(&store), setup_(std::move(setup)) {}
+  // The released units that may be handed out again at `now`; none when the ledger never reissues.
+  std::optional<OutOfQuarantine> outOfQuarantine(SqlSession& session, const std::string& now) const;
 
   Store* store_;
   LedgerSetup setup_;

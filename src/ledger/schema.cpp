@@ -4,7 +4,8 @@ namespace macbatch::ledger {
 namespace {
 
 // Positions count units in a block's order; a run is positions [position, position + count) that
-// one batch took. Releases are ranges of positions too; imports are single addresses.
+// one batch took from the cursor, or (reissued, count 1) a released unit taken again after the
+// quarantine. Releases are ranges of positions too; imports are single addresses.
 constexpr const char* tables[] = {
     "CREATE TABLE ledger_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
     "CREATE TABLE ledger_blocks (id BIGINT PRIMARY KEY, first_address BIGINT NOT NULL, "
@@ -13,7 +14,7 @@ constexpr const char* tables[] = {
     "user_name TEXT NOT NULL, host TEXT NOT NULL)",
     "CREATE INDEX ledger_batches_by_tag ON ledger_batches (tag)",
     "CREATE TABLE ledger_runs (batch_id BIGINT NOT NULL, block_id BIGINT NOT NULL, position BIGINT NOT NULL, "
-    "count BIGINT NOT NULL)",
+    "count BIGINT NOT NULL, reissued BIGINT NOT NULL)",
     "CREATE INDEX ledger_runs_by_batch ON ledger_runs (batch_id)",
     "CREATE INDEX ledger_runs_by_position ON ledger_runs (block_id, position)",
     "CREATE TABLE ledger_unit_tags (tag TEXT NOT NULL, batch_id BIGINT NOT NULL, block_id BIGINT NOT NULL, "

@@ -86,8 +86,8 @@ class LedgerTest : public ::testing::TestWithParam<StoreKind> {
   }
 
   static LedgerSetup setupOf(std::vector<MacBlock> blocks, Order order = Order::sequential,
-                             std::uint64_t step = 1) {
-    return {std::move(blocks), order, step, {1, 2, 3, 4}};
+                             std::uint64_t step = 1, std::optional<std::uint64_t> reuseAfterDays = {}) {
+    return {std::move(blocks), order, step, {1, 2, 3, 4}, reuseAfterDays};
   }
 
   static std::vector<MacAddress> take(Ledger& ledger, std::uint64_t units) {
@@ -233,6 +233,112 @@ TEST_P(LedgerTest, ReleasedUnitsAreMarkedAndNeverReissued) {
   const BlockStatus status = ledger.status("2026-12-01").at(0);
   EXPECT_EQ(status.released, 5u);
   EXPECT_EQ(status.allocated, 6u);
+}
+
+// A ledger made with a quarantine of a week, over one block of sixteen units, all taken on the first day.
+TEST_P(LedgerTest, AReleasedUnitComesBackOnlyAfterTheQuarantineOldestReleaseFirst) {
+  create(setupOf({block("02:00:00:00:00:00/44")}, Order::sequential, 1, 7));
+  Ledger ledger = reopen();
+  EXPECT_EQ(ledger.setup().reuseAfterDays, 7u);
+  AllocationRequest all;
+  all.units = 14;
+  const std::int64_t firstBatch = ledger.allocate(all, actorAt("2026-12-01T08:00:00Z")).batch;
+  AllocationRequest serials;
+  serials.unitTags = {"SN-1", "SN-2"};
+  ledger.allocate(serials, actorAt("2026-12-01T08:00:00Z"));  // units 14 and 15
+  ledger.releaseAddresses({0x020000000005}, actorAt("2026-12-02T10:00:00Z"));
+  ledger.releaseAddresses({0x020000000003, 0x020000000002}, actorAt("2026-12-03T09:00:00Z"));
+  ledger.releaseTag("SN-2", actorAt("2026-12-04T00:00:00Z"));
+
+  const auto takeAt = [&](std::uint64_t units, const std::string& time) {
+    AllocationRequest request;
+    request.units = units;
+    return ledger.allocate(request, actorAt(time)).bases;
+  };
+  // A second short of a week: nothing is free, and the request takes nothing.
+  EXPECT_THROW(takeAt(1, "2026-12-09T09:59:59Z"), LedgerError);
+  EXPECT_EQ(ledger.status("2026-12-09T09:59:59Z").at(0).free, 0u);
+  EXPECT_EQ(takeAt(1, "2026-12-09T10:00:00Z"), std::vector<MacAddress>{0x020000000005});
+  // Two are out of the quarantine, the third not yet: a request for three takes none.
+  EXPECT_THROW(takeAt(3, "2026-12-10T09:00:00Z"), LedgerError);
+  EXPECT_EQ(reopen().status("2026-12-10T09:00:00Z").at(0).released, 3u);
+  ledger = reopen();
+  AllocationRequest again;
+  again.unitTags = {"SN-3", "SN-4"};
+  const Allocation reissued = ledger.allocate(again, actorAt("2026-12-10T09:00:00Z"));
+  EXPECT_EQ(reissued.bases, (std::vector<MacAddress>{0x020000000002, 0x020000000003}));
+  EXPECT_EQ(reissued.freeUnits, 0u);
+
+  const BlockStatus status = ledger.status("2026-12-11T00:00:00Z").at(0);
+  EXPECT_EQ(status.released, 1u);  // SN-2's unit, just out of the quarantine
+  EXPECT_EQ(status.free, 1u);
+  EXPECT_EQ(status.allocated, 19u);
+
+  // Every holding stays on record, each in its own state.
+  const std::vector<UnitRecord> history = ledger.findAddress(0x020000000003);
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].batch, firstBatch);
+  EXPECT_EQ(history[0].state, UnitState::released);
+  EXPECT_EQ(history[1].batch, reissued.batch);
+  EXPECT_EQ(history[1].state, UnitState::allocated);
+  EXPECT_EQ(history[1].tag, "SN-4");
+  EXPECT_EQ(history[1].time, "2026-12-10T09:00:00Z");
+  EXPECT_EQ(ledger.findTag("SN-4").at(0).state, UnitState::allocated);
+  std::vector<std::string> exported;
+  ledger.forEachUnit([&](const UnitRecord& unit) {
+    if (unit.base == 0x020000000003 || unit.base == 0x02000000000F) {
+      exported.push_back(unit.tag + " " + stateName(unit.state));
+    }
+  });
+  EXPECT_EQ(exported, (std::vector<std::string>{" released", "SN-2 released", "SN-4 allocated"}));
+
+  // Releasing the first batch again returns only what it still holds; the reissued units stay out.
+  ledger.releaseBatch(firstBatch, actorAt("2026-12-12T00:00:00Z"));
+  EXPECT_EQ(ledger.findAddress(0x020000000002).back().state, UnitState::allocated);
+  EXPECT_EQ(ledger.status("2026-12-12T00:00:00Z").at(0).released, 12u);
+
+  // A unit goes round more than once, each time after its quarantine.
+  ledger.releaseTag("SN-4", actorAt("2026-12-13T00:00:00Z"));
+  EXPECT_EQ(takeAt(1, "2026-12-19T00:00:00Z"), std::vector<MacAddress>{0x02000000000F});  // SN-2's
+  EXPECT_EQ(takeAt(11, "2026-12-19T00:00:00Z").size(), 11u);  // what the first batch held on the 12th
+  EXPECT_THROW(takeAt(1, "2026-12-19T23:59:59Z"), LedgerError);
+  EXPECT_EQ(takeAt(1, "2026-12-20T00:00:00Z"), std::vector<MacAddress>{0x020000000003});
+  EXPECT_EQ(ledger.findAddress(0x020000000003).size(), 3u);
+}
+
+TEST_P(LedgerTest, UnitsNeverTakenGoFirstAndImportedAddressesNeverComeBack) {
+  for (const Order order : {Order::sequential, Order::random}) {
+    SetUp();
+    Ledger ledger =
+        create(setupOf({block("02:00:00:00:00:00/45"), block("06:00:00:00:00:00/45")}, order, 1, 1));
+    const auto takeAt = [&](std::uint64_t units, const std::string& time) {
+      AllocationRequest request;
+      request.units = units;
+      return ledger.allocate(request, actorAt(time)).bases;
+    };
+    const std::vector<MacAddress> first = takeAt(8, "2026-12-01T00:00:00Z");  // the whole first block
+    ledger.releaseAddresses(first, actorAt("2026-12-01T00:00:00Z"));
+    ledger.importAddresses({first[2]}, actorAt("2026-12-01T00:00:00Z"));
+    // A year later the second block's units still come first.
+    const std::vector<MacAddress> second = takeAt(8, "2027-12-01T00:00:00Z");
+    for (const MacAddress base : second) EXPECT_TRUE(block("06:00:00:00:00:00/45").contains(base));
+    EXPECT_EQ(ledger.status("2027-12-01T00:00:00Z").at(0).free, 7u);
+    const std::vector<MacAddress> again = takeAt(7, "2027-12-01T00:00:00Z");
+    std::vector<MacAddress> expected = first;
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(again, expected);
+    EXPECT_THROW(takeAt(1, "2028-12-01T00:00:00Z"), LedgerError);
+  }
+}
+
+TEST_P(LedgerTest, WithoutAQuarantineAReleasedUnitNeverComesBack) {
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:00/46")}));
+  EXPECT_FALSE(reopen().setup().reuseAfterDays.has_value());
+  ledger = reopen();
+  ledger.releaseAddresses(take(ledger, 4), actorAt("2026-12-01T00:00:00Z"));
+  AllocationRequest request;
+  EXPECT_THROW(ledger.allocate(request, actorAt("2036-12-01T00:00:00Z")), LedgerError);
+  EXPECT_EQ(ledger.status("2036-12-01T00:00:00Z").at(0).free, 0u);
 }
 
 TEST_P(LedgerTest, ImportedAddressesAreNeverAllocated) {
