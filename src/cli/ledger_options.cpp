@@ -75,8 +75,7 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
   // At least a day: a unit handed out again at once could meet its old holder still in some cache.
   d.reuseAfter = d.init
                      ->add_option("--reuse-after", d.reuseAfterValue,
-                                  "Hand a released unit out again DAYS after its release, once no unit is "
-                                  "left that was never taken (default: never)")
+                                  "Allocate a released unit again DAYS after its release (default: never)")
                      ->type_name("DAYS")
                      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{36500}));
 

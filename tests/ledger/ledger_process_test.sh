@@ -150,6 +150,20 @@ if [[ -z $server ]]; then
   done
   "$cli" ledger init "$work/text.db" --block 02:5E:80:00:00:00/40 2>"$work/err"
   [[ $? == 1 ]] && grep -q "already exists" "$work/err" || fail "init over a file: $(cat "$work/err")"
+
+  # A quarantine from the command line: a released unit stays out until its release
+  # is old enough (moved back here in the file, as the days would).
+  "$cli" ledger init "$work/zero.db" --block 02:5E:90:00:00:00/46 --reuse-after 0 2>/dev/null
+  [[ $? == 2 && ! -e $work/zero.db ]] || fail "--reuse-after 0 was taken"
+  reuse=$work/reuse.db
+  "$cli" ledger init "$reuse" --block 02:5E:90:00:00:00/46 --reuse-after 7 || fail "init --reuse-after"
+  "$cli" ledger allocate "$reuse" -n 4 >/dev/null && "$cli" ledger release "$reuse" 02:5E:90:00:00:02 ||
+    fail "allocate and release in $reuse"
+  "$cli" ledger allocate "$reuse" >"$work/out" 2>/dev/null
+  [[ $? == 1 && ! -s $work/out ]] || fail "a unit came back inside its quarantine"
+  python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.execute("UPDATE ledger_batches SET time = \x272000-01-01T00:00:00Z\x27 WHERE kind = \x27release\x27"); c.commit()' \
+    "$reuse"
+  [[ $("$cli" ledger allocate "$reuse") == 02:5E:90:00:00:02 ]] || fail "no unit came back after its quarantine"
 fi
 
 if ((failures > 0)); then
