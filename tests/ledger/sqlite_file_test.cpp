@@ -22,7 +22,7 @@ const Actor someone{"2026-12-01T10:00:00Z", "tester", "bench-7", "1.1.0", "test"
 void makeLedger(const std::string& path) {
   const std::unique_ptr<Store> store = openSqliteStore(path, OpenIntent::createNew);
   Ledger ledger =
-      Ledger::create(*store, {{{0x020000000000, 0x0200000000FF}}, Order::sequential, 1, {}}, someone);
+      Ledger::create(*store, {{{0x020000000000, 0x0200000000FF}}, Order::sequential, 1, {}, {}}, someone);
   AllocationRequest request;
   request.units = 100;
   request.batchTag = std::string(3000, 't');  // spreads the ledger over several pages
