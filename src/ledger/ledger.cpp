@@ -465,11 +465,16 @@ std::vector<BlockStatus> Ledger::status(const std::string& now) {
       const auto sum = [&](const char* sql, const Parameters& parameters) {
         return static_cast<std::uint64_t>(integerOf(session.run(sql, parameters).at(0).at(0))) * setup_.step;
       };
-      status.allocated = sum("SELECT coalesce(sum(count), 0) FROM ledger_runs WHERE block_id = $1", block);
-      // Each holding ends in at most one release, and a unit is taken again only from a release.
+      // Each holding ends in at most one release, and a unit is taken again only from a release: the
+      // units held now are those handed out less those returned, and those returned and not handed
+      // out again are the released ones, so that a reissued unit counts once, as allocated.
+      const std::uint64_t handedOut =
+          sum("SELECT coalesce(sum(count), 0) FROM ledger_runs WHERE block_id = $1", block);
+      const std::uint64_t returned =
+          sum("SELECT coalesce(sum(count), 0) FROM ledger_releases WHERE block_id = $1", block);
+      status.allocated = handedOut - returned;
       status.released =
-          sum("SELECT coalesce(sum(count), 0) FROM ledger_releases WHERE block_id = $1", block) -
-          sum("SELECT count(*) FROM ledger_runs WHERE block_id = $1 AND reissued = 1", block);
+          returned - sum("SELECT count(*) FROM ledger_runs WHERE block_id = $1 AND reissued = 1", block);
       for (const ImportedAddress& imported : imports)
         status.imported += units.block().contains(imported.address);
       status.free = work.freeUnits(units, imports, reissuable ? &*reissuable : nullptr) * setup_.step;

@@ -67,7 +67,7 @@ struct UnitRecord {
 struct BlockStatus {
   MacBlock block;
   std::uint64_t size = 0;  // addresses, as all the others
-  // allocated: handed out, a unit taken again counted again; released: released and not taken again;
+  // allocated: held now (a unit taken again counts once); released: returned and not taken again;
   // free: never taken, or released and out of the quarantine.
   std::uint64_t allocated = 0, imported = 0, released = 0, free = 0;
   std::optional<std::string> runsOutOn;  // at the rate of the last 30 days; none when idle

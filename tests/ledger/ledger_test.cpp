@@ -232,7 +232,7 @@ TEST_P(LedgerTest, ReleasedUnitsAreMarkedAndNeverReissued) {
   EXPECT_EQ(take(ledger, 1).front(), 0x020000000005u);
   const BlockStatus status = ledger.status("2026-12-01").at(0);
   EXPECT_EQ(status.released, 5u);
-  EXPECT_EQ(status.allocated, 6u);
+  EXPECT_EQ(status.allocated, 1u);  // held now
 }
 
 // A ledger made with a quarantine of a week, over one block of sixteen units, all taken on the first day.
@@ -272,7 +272,7 @@ TEST_P(LedgerTest, AReleasedUnitComesBackOnlyAfterTheQuarantineOldestReleaseFirs
   const BlockStatus status = ledger.status("2026-12-11T00:00:00Z").at(0);
   EXPECT_EQ(status.released, 1u);  // SN-2's unit, just out of the quarantine
   EXPECT_EQ(status.free, 1u);
-  EXPECT_EQ(status.allocated, 19u);
+  EXPECT_EQ(status.allocated, 15u);  // held now: a reissued unit counts once
 
   // Every holding stays on record, each in its own state.
   const std::vector<UnitRecord> history = ledger.findAddress(0x020000000003);
