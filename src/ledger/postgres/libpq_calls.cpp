@@ -40,6 +40,7 @@ LibpqCalls loadCalls() {
   load(library, "PQftype", calls.ftype);
   load(library, "PQgetvalue", calls.getvalue);
   load(library, "PQgetlength", calls.getlength);
+  load(library, "PQtransactionStatus", calls.transactionStatus);
   return calls;
 }
 

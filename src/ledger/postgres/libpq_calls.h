@@ -26,6 +26,7 @@ struct LibpqCalls {
   decltype(&PQftype) ftype;
   decltype(&PQgetvalue) getvalue;
   decltype(&PQgetlength) getlength;
+  decltype(&PQtransactionStatus) transactionStatus;
 };
 
 // Throws LedgerError when libpq cannot be loaded.

@@ -90,7 +90,10 @@ class PostgresStore final : public Store, private SqlSession {
       work(*this);
       run("COMMIT");
     } catch (...) {
-      Result(libpq().exec(connection_, "ROLLBACK"));
+      // A COMMIT that failed has already ended the transaction; a ROLLBACK then would only make
+      // the server warn on standard error that there is nothing to roll back.
+      if (libpq().transactionStatus(connection_) != PQTRANS_IDLE)
+        Result(libpq().exec(connection_, "ROLLBACK"));
       throw;
     }
   }
