@@ -52,11 +52,11 @@ else()
   set(CPACK_PACKAGE_NAME macbatch-cli)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # libpq is loaded only for a ledger on a PostgreSQL server, so shlibdeps cannot see it.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5")
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
-  # Debian's copy of the registries, which update-ieee-data refreshes; used when newer than the built-in one.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ieee-data)
+  # Debian's copy of the registries, which update-ieee-data refreshes, is used when newer than the
+  # built-in one. libpq is loaded only for a ledger on a PostgreSQL server and libcurl only for a
+  # registry update, so shlibdeps cannot see them.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ieee-data, libpq5, libcurl4")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "macbatch developers <macbatch-dev@example.org>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batches of unique random MAC addresses, and offline vendor lookup")

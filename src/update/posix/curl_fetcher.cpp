@@ -1,24 +1,25 @@
 // The fetch seam over libcurl. TLS is verified against the system's certificates, always; the status
 // is read explicitly (not CURLOPT_FAILONERROR), so that an error answer's own words reach the message.
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "update/fetch.h"
+#include "update/posix/curl_calls.h"
 
 namespace macbatch {
 namespace {
 
+// Only made once the calls have loaded.
 struct EasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlCalls* calls;
+  void operator()(CURL* handle) const { calls->easyCleanup(handle); }
 };
 struct ListCleanup {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlCalls* calls;
+  void operator()(curl_slist* list) const { calls->slistFreeAll(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
@@ -91,55 +92,55 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 
 class CurlFetcher final : public Fetcher {
  public:
-  explicit CurlFetcher(const FetchSettings& settings) : settings_(settings) {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  }
+  explicit CurlFetcher(const FetchSettings& settings) : settings_(settings) {}
 
   FetchResponse get(const FetchRequest& request, const ProgressReport& progress) override {
+    std::string unloaded;
+    const CurlCalls* const curl = curlCalls(unloaded);
+    if (curl == nullptr) return fetchFailure(unloaded);
     Transfer transfer{{}, &progress, settings_.stallLimit};
-    const EasyHandle easy(curl_easy_init());
+    const EasyHandle easy(curl->easyInit(), EasyCleanup{curl});
     if (!easy) return fetchFailure("libcurl could not start a transfer");
     CURL* handle = easy.get();
-    HeaderList headers;
+    HeaderList headers(nullptr, ListCleanup{curl});
     const auto addHeader = [&](const std::string& line) {
-      headers.reset(curl_slist_append(headers.release(), line.c_str()));
+      headers.reset(curl->slistAppend(headers.release(), line.c_str()));
     };
     if (!request.ifNoneMatch.empty()) addHeader("If-None-Match: " + request.ifNoneMatch);
     if (!request.ifModifiedSince.empty()) addHeader("If-Modified-Since: " + request.ifModifiedSince);
     const long stall = static_cast<long>(settings_.stallLimit.count());
 
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, settings_.userAgent.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 0L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, stall);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall);
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl->easySetopt(handle, CURLOPT_URL, request.url.c_str());
+    curl->easySetopt(handle, CURLOPT_USERAGENT, settings_.userAgent.c_str());
+    curl->easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl->easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easySetopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl->easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easySetopt(handle, CURLOPT_FAILONERROR, 0L);
+    curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT, stall);
+    curl->easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->easySetopt(handle, CURLOPT_LOW_SPEED_TIME, stall);
+    curl->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl->easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl->easySetopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl->easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl->easySetopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl->easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl->easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
     char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+    curl->easySetopt(handle, CURLOPT_ERRORBUFFER, detail);
 
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = curl->easyPerform(handle);
     if (result == CURLE_OPERATION_TIMEDOUT || transfer.stalled) {
       return fetchFailure("no data for " + std::to_string(stall) + " s; gave up");
     }
-    if (result != CURLE_OK) return fetchFailure(detail[0] != '\0' ? detail : curl_easy_strerror(result));
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+    if (result != CURLE_OK) return fetchFailure(detail[0] != '\0' ? detail : curl->easyStrerror(result));
+    curl->easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     return std::move(transfer.response);
   }
 
