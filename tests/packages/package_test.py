@@ -83,9 +83,10 @@ class DebianPackageTest(unittest.TestCase):
         for heading in ("NAME", "SYNOPSIS", "EXAMPLES", "--seed", "--lookup"):
             self.assertIn(heading, shown.stdout)
 
-    def test_the_package_recommends_the_systems_registries(self):
+    def test_the_package_recommends_the_systems_registries_and_the_libraries_it_loads(self):
+        # libpq and libcurl are loaded only by the commands that use them, so nothing else names them.
         fields = run(["dpkg-deb", "--field", only("macbatch-cli_*.deb"), "Recommends"])
-        self.assertEqual(fields.stdout.strip(), "ieee-data")
+        self.assertEqual(fields.stdout.strip(), "ieee-data, libpq5, libcurl4")
 
     def test_the_readme_and_copyright_stand_in_the_documentation(self):
         for name in ("README.md", "copyright", "changelog.gz"):
