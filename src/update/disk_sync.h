@@ -1,5 +1,5 @@
 #pragma once
-// Asks the system to put a file's or a folder's contents on the disk before the swap of a registry
+// Asks the system to put a folder's entries on the disk before the swap of a registry
 // copy renames them into use, so that a power cut after the rename finds the files whole. Best
 // effort: a system that cannot is no reason to fail the update.
 

@@ -1,10 +1,10 @@
 #include "update/registry_folder.h"
 
 #include <chrono>
-#include <fstream>
 #include <random>
 #include <system_error>
 
+#include "files/output_file.h"
 #include "update/disk_sync.h"
 
 namespace macbatch {
@@ -21,11 +21,15 @@ std::string pathText(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// Through the one output-file unit, whose commit also puts the bytes on the disk.
 std::optional<std::string> writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) return pathText(path) + ": cannot be written";
+  auto opened = OutputFile::open(path);
+  if (const std::string* reason = std::get_if<std::string>(&opened)) {
+    return pathText(path) + ": cannot be written (" + *reason + ")";
+  }
+  OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
+  if (!file.write(text) || !file.commit())
+    return pathText(path) + ": cannot be written (" + file.failure() + ")";
   return std::nullopt;
 }
 
@@ -87,7 +91,6 @@ std::optional<std::string> replaceCopyFolder(const std::filesystem::path& folder
       return failure;
     }
     if (file.modified) std::filesystem::last_write_time(staging / file.name, *file.modified, error);
-    syncToDisk(staging / file.name);
   }
   syncToDisk(staging);
   const bool hadCopy = std::filesystem::exists(folder, error);
