@@ -14,11 +14,6 @@ namespace macbatch {
 // `text` without the spaces, tabs and CRs around it.
 std::string_view trimmedLine(std::string_view text);
 
-// How an input that is not an address appears in a message: quoted, control
-// characters and bytes that are not UTF-8 escaped (\x1B), and cut short
-// between characters when long.
-std::string quotedInput(std::string_view text);
-
 struct AddressListError {
   std::size_t line;  // from 1
   std::string message;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "batch/request_text.h"
+#include "core/quoted_text.h"
 
 namespace macbatch {
 
@@ -31,7 +32,7 @@ std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& requ
     const std::vector<Assignment> matches = registry.matching(*request.vendor);
     if (matches.empty()) {
       return RequestProblem{RequestField::vendor,
-                            "no assignment's organisation contains " + inQuotes(*request.vendor)};
+                            "no assignment's organisation contains " + quotedText(*request.vendor)};
     }
     bool anyUnicast = false;
     for (const Assignment& match : matches) {
@@ -41,7 +42,7 @@ std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& requ
     }
     if (!anyUnicast) {
       return RequestProblem{RequestField::vendor, "every block whose organisation contains " +
-                                                      inQuotes(*request.vendor) +
+                                                      quotedText(*request.vendor) +
                                                       " has the group (multicast) bit set"};
     }
   }

@@ -2,6 +2,7 @@
 
 #include "batch/address_description.h"
 #include "batch/address_list.h"
+#include "core/quoted_text.h"
 
 namespace macbatch {
 namespace {

@@ -13,11 +13,4 @@ std::optional<std::uint64_t> parseWholeNumber(std::string_view text) {
   return value;
 }
 
-std::string inQuotes(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
-
 }  // namespace macbatch

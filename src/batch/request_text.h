@@ -12,7 +12,4 @@ namespace macbatch {
 // value does not fit 64 bits.
 std::optional<std::uint64_t> parseWholeNumber(std::string_view text);
 
-// `text` in single quotes, as a message names what was given.
-std::string inQuotes(std::string_view text);
-
 }  // namespace macbatch

@@ -13,6 +13,7 @@
 #include "files/input_text.h"
 #include "ledger/ledger.h"
 #include "ledger/open_store.h"
+#include "core/quoted_text.h"
 
 namespace macbatch {
 namespace {

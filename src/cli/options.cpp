@@ -10,6 +10,7 @@
 #include "cli/ledger_options.h"
 #include "cli/print_options.h"
 #include "ledger/location.h"
+#include "core/quoted_text.h"
 
 #ifndef MACBATCH_VERSION
 #define MACBATCH_VERSION "0.0.0"
@@ -25,13 +26,13 @@ constexpr const char* sourceGroup = "Where from and to";
 CLI::Validator wholeNumber(std::string what) {
   return CLI::Validator(
       [what](std::string& text) {
-        return parseWholeNumber(text) ? std::string() : inQuotes(text) + " is not " + what;
+        return parseWholeNumber(text) ? std::string() : quotedText(text) + " is not " + what;
       },
       "", "");
 }
 
 const CLI::Validator prefixCheck(
-    [](std::string& text) { return parseOui(text) ? std::string() : inQuotes(text) + " is not a prefix"; },
+    [](std::string& text) { return parseOui(text) ? std::string() : quotedText(text) + " is not a prefix"; },
     "", "");
 
 constexpr const char* description =
@@ -243,7 +244,7 @@ struct Parser {
     if (d.multicast) return std::nullopt;
     for (const std::string& text : d.ouis) {
       if (isMulticastPrefix(*parseOui(text))) {
-        return "--oui: " + inQuotes(text) +
+        return "--oui: " + quotedText(text) +
                " has the group (multicast) bit set in its first octet; add --multicast to draw from it";
       }
     }

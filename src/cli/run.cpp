@@ -18,6 +18,7 @@
 #include "files/file_path.h"
 #include "files/input_text.h"
 #include "files/line_reader.h"
+#include "core/quoted_text.h"
 
 namespace macbatch {
 namespace {
@@ -49,7 +50,7 @@ class Destination {
     name_ = *options.outputFile;
     std::string reason;
     file_ = FileSink::create(pathFromUtf8(name_), reason);
-    if (!file_) throw Unmet{"cannot write " + inQuotes(name_) + ": " + reason};
+    if (!file_) throw Unmet{"cannot write " + quotedText(name_) + ": " + reason};
     sink_ = file_.get();
   }
   ByteSink& sink() { return *sink_; }
@@ -63,7 +64,7 @@ class Destination {
 
  private:
   std::string failureMessage(const std::string& reason) const {
-    return file_ ? "cannot write " + inQuotes(name_) + ": " + reason : "write error: " + reason;
+    return file_ ? "cannot write " + quotedText(name_) + ": " + reason : "write error: " + reason;
   }
 
   ByteSink* sink_;
@@ -77,7 +78,7 @@ std::string readTextArgument(const std::optional<TextArgument>& given, std::stri
   if (!given->fromFile) return withLineEnds(given->value, lineEnd);
   auto read = readInputFile(pathFromUtf8(given->value));
   if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
-    throw Unmet{std::string(optionName) + ": cannot read " + inQuotes(given->value) + ": " + failure->reason};
+    throw Unmet{std::string(optionName) + ": cannot read " + quotedText(given->value) + ": " + failure->reason};
   }
   std::string_view text = std::get<std::string>(read);
   if (text.ends_with("\n")) text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
@@ -115,7 +116,7 @@ std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const Addr
   for (const std::string& name : options.excludeFiles) {
     auto read = readInputFile(pathFromUtf8(name));
     if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
-      throw Unmet{"--exclude: cannot read " + inQuotes(name) + ": " + failure->reason};
+      throw Unmet{"--exclude: cannot read " + quotedText(name) + ": " + failure->reason};
     }
     auto parsed = parseAddressList(std::get<std::string>(read));
     if (const AddressListError* error = std::get_if<AddressListError>(&parsed)) {
@@ -207,7 +208,7 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
-    throw Unmet{"--list-vendors: no assignment's organisation contains " + inQuotes(options.vendorFilter)};
+    throw Unmet{"--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter)};
   }
   destination.complete(out.flush());
   return exitSuccess;

@@ -4,18 +4,13 @@
 #include <charconv>
 #include <optional>
 
+#include "core/quoted_text.h"
+
 namespace macbatch {
 namespace {
 
 constexpr std::string_view rangeSeparator = "..";
 constexpr int addressBits = 48;
-
-std::string quoted(std::string_view text) {
-  std::string out(1, '\'');
-  out.append(text);
-  out += '\'';
-  return out;
-}
 
 // The prefix length of a block that is exactly one prefix, if it is one.
 std::optional<int> prefixLength(const MacBlock& block) {
@@ -28,30 +23,30 @@ std::variant<MacBlock, std::string> checked(std::string_view text, MacBlock bloc
   // A prefix of 8 bits or more fixes the first octet; a range may cross octets, and any first octet
   // it crosses into besides its own includes an odd one.
   const bool multicast = isMulticast(block.first) || (block.first >> 40) != (block.last >> 40);
-  if (multicast) return quoted(text) + " holds multicast addresses";
+  if (multicast) return quotedText(text) + " holds multicast addresses";
   return block;
 }
 
 std::variant<MacBlock, std::string> parsePrefix(std::string_view text, std::size_t slash) {
   const std::optional<MacAddress> base = parseMacAddress(text.substr(0, slash));
-  if (!base) return quoted(text) + " does not start with a MAC address";
+  if (!base) return quotedText(text) + " does not start with a MAC address";
   const std::string_view lengthText = text.substr(slash + 1);
   int length = 0;
   const auto [end, error] = std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
   if (error != std::errc{} || end != lengthText.data() + lengthText.size() || lengthText.empty() ||
       length < shortestBlockPrefix || length > longestBlockPrefix) {
-    return quoted(text) + ": the prefix length must be a number from 8 to 48";
+    return quotedText(text) + ": the prefix length must be a number from 8 to 48";
   }
   const std::uint64_t size = std::uint64_t{1} << (addressBits - length);
-  if (*base % size != 0) return quoted(text) + ": the bits past the prefix length must be zero";
+  if (*base % size != 0) return quotedText(text) + ": the bits past the prefix length must be zero";
   return checked(text, MacBlock{*base, *base + size - 1});
 }
 
 std::variant<MacBlock, std::string> parseRange(std::string_view text, std::size_t dots) {
   const std::optional<MacAddress> first = parseMacAddress(text.substr(0, dots));
   const std::optional<MacAddress> last = parseMacAddress(text.substr(dots + rangeSeparator.size()));
-  if (!first || !last) return quoted(text) + " is not a range FIRST..LAST of two MAC addresses";
-  if (*last < *first) return quoted(text) + ": the last address comes before the first";
+  if (!first || !last) return quotedText(text) + " is not a range FIRST..LAST of two MAC addresses";
+  if (*last < *first) return quotedText(text) + ": the last address comes before the first";
   return checked(text, MacBlock{*first, *last});
 }
 
@@ -63,7 +58,7 @@ std::variant<MacBlock, std::string> parseMacBlock(std::string_view text) {
   if (const std::size_t dots = text.find(rangeSeparator); dots != std::string_view::npos) {
     return parseRange(text, dots);
   }
-  return quoted(text) + " is not a block: give ADDRESS/LEN or FIRST..LAST";
+  return quotedText(text) + " is not a block: give ADDRESS/LEN or FIRST..LAST";
 }
 
 std::string formatMacBlock(const MacBlock& block) {

@@ -4,6 +4,7 @@
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
 #include "core/registry.h"
+#include "core/quoted_text.h"
 
 namespace macbatch {
 namespace {

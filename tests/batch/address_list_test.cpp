@@ -43,30 +43,5 @@ TEST(ParseAddressList, NamesTheFirstLineThatIsNotAnAddress) {
   }
 }
 
-// A message goes to a terminal: what the input held must not act on it.
-TEST(QuotedInput, ControlsEscapedAndCutBetweenCharacters) {
-  struct Case {
-    std::string input;
-    std::string quoted;
-  };
-  const Case cases[] = {
-      {"plain", "'plain'"},
-      {"\x1B]0;PWNED\x07\x1B[2J", "'\\x1B]0;PWNED\\x07\\x1B[2J'"},
-      {"tab\there\r", "'tab\\x09here\\x0D'"},
-      {"\xC2\x9B"
-       "31m",
-       "'\\u009B31m'"},  // the one-character CSI
-      {"a\xE2\x80\xAE"
-       "b",
-       "'a\\u202Eb'"},  // turns the text after it around
-      {"bad \xFF\xC3 bytes", "'bad \\xFF\\xC3 bytes'"},
-      {"back\\slash", "'back\\\\slash'"},
-      {std::string(39, 'x') + "äöü", std::string("'").append(39, 'x').append("ä...'")},
-      {"\x01\x02\x03x", "'\\x01\\x02\\x03x'"},
-      {"华为技术有限公司", "'华为技术有限公司'"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(quotedInput(c.input), c.quoted) << c.input;
-}
-
 }  // namespace
 }  // namespace macbatch

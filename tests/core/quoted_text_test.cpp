@@ -1,0 +1,44 @@
+#include "core/quoted_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace macbatch {
+namespace {
+
+// A message goes to a terminal: what the input held must not act on it.
+TEST(QuotedText, ControlsEscapedAndInputCutBetweenCharacters) {
+  struct Case {
+    std::string input;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"plain", "'plain'"},
+      {"\x1B]0;PWNED\x07\x1B[2J", "'\\x1B]0;PWNED\\x07\\x1B[2J'"},
+      {"tab\there\r", "'tab\\x09here\\x0D'"},
+      {"\xC2\x9B"
+       "31m",
+       "'\\u009B31m'"},  // the one-character CSI
+      {"a\xE2\x80\xAE"
+       "b",
+       "'a\\u202Eb'"},  // turns the text after it around
+      {"bad \xFF\xC3 bytes", "'bad \\xFF\\xC3 bytes'"},
+      {"back\\slash", "'back\\\\slash'"},
+      {std::string(39, 'x') + "äöü", std::string("'").append(39, 'x').append("ä...'")},
+      {"\x01\x02\x03x", "'\\x01\\x02\\x03x'"},
+      {"华为技术有限公司", "'华为技术有限公司'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quotedInput(c.input), c.quoted) << c.input;
+}
+
+// Names and printed values are never cut, and a value printed in its place has no quotes.
+TEST(QuotedText, NamesWholeAndValuesUnquoted) {
+  EXPECT_EQ(quotedText(std::string(60, 'n') + "\x1B"), "'" + std::string(60, 'n') + "\\x1B'");
+  EXPECT_EQ(quotedText("a\nb\x1B[31m"), "'a\\x0Ab\\x1B[31m'");
+  EXPECT_EQ(escapedText("SN-1\n\x1B]0;x\x07"), "SN-1\\x0A\\x1B]0;x\\x07");
+  EXPECT_EQ(escapedText("华为"), "华为");
+}
+
+}  // namespace
+}  // namespace macbatch
