@@ -30,7 +30,10 @@ bool appendEscaped(std::string& out, std::string_view text, std::size_t limit) {
   for (; at < text.size() && shown < limit; ++shown) {
     const utf8::DecodedCharacter character = utf8::decodeCharacter(text, at);
     const char32_t code = character.codePoint;
-    const bool broken = code == utf8::replacementCharacter && !text.substr(at).starts_with("\xEF\xBF\xBD");
+    // A lone surrogate, kept from a text read on Windows, is no character a terminal can show.
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const bool broken =
+        surrogate || (code == utf8::replacementCharacter && !text.substr(at).starts_with("\xEF\xBF\xBD"));
     if (broken) {
       for (std::size_t i = 0; i < character.length; ++i) escapeByte(static_cast<unsigned char>(text[at + i]));
     } else if (code < 0x20 || code == 0x7F) {

@@ -24,6 +24,7 @@ TEST(QuotedText, ControlsEscapedAndInputCutBetweenCharacters) {
        "b",
        "'a\\u202Eb'"},  // turns the text after it around
       {"bad \xFF\xC3 bytes", "'bad \\xFF\\xC3 bytes'"},
+      {"lone \xED\xA0\x80 surrogate", "'lone \\xED\\xA0\\x80 surrogate'"},
       {"back\\slash", "'back\\\\slash'"},
       {std::string(39, 'x') + "äöü", std::string("'").append(39, 'x').append("ä...'")},
       {"\x01\x02\x03x", "'\\x01\\x02\\x03x'"},
