@@ -27,8 +27,30 @@ std::variant<MacBlock, std::string> checked(std::string_view text, MacBlock bloc
   return block;
 }
 
+// The leading octets of an address, as a registry block is listed ("00:55:DA:50" for a /28): three
+// to five groups of two hex digits, one separator throughout; the octets left out are zero.
+std::optional<MacAddress> parseLeadingOctets(std::string_view text) {
+  constexpr std::size_t fewest = 3, most = 5;
+  if (text.size() < 2) return std::nullopt;
+  const std::size_t groups = (text.size() + 1) / 3;
+  if (groups < fewest || groups > most || text.size() != groups * 3 - 1) return std::nullopt;
+  const char separator = text[2];
+  if (separator != ':' && separator != '-') return std::nullopt;
+  MacAddress value = 0;
+  for (std::size_t group = 0; group < groups; ++group) {
+    const std::string_view digits = text.substr(group * 3, 2);
+    if (group + 1 < groups && text[group * 3 + 2] != separator) return std::nullopt;
+    unsigned octet = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + 2, octet, 16);
+    if (error != std::errc{} || end != digits.data() + 2) return std::nullopt;
+    value = (value << 8) | octet;
+  }
+  return value << (8 * (6 - groups));
+}
+
 std::variant<MacBlock, std::string> parsePrefix(std::string_view text, std::size_t slash) {
-  const std::optional<MacAddress> base = parseMacAddress(text.substr(0, slash));
+  std::optional<MacAddress> base = parseMacAddress(text.substr(0, slash));
+  if (!base) base = parseLeadingOctets(text.substr(0, slash));
   if (!base) return quotedText(text) + " does not start with a MAC address";
   const std::string_view lengthText = text.substr(slash + 1);
   int length = 0;

@@ -25,7 +25,8 @@ struct MacBlock {
 };
 
 // "70:B3:D5:12:30:00/36" (LEN 8 to 48, the bits past LEN zero) or "FIRST..LAST", each address in any
-// of the four printed forms. A block that holds a multicast address is refused: no unicast address
+// of the four printed forms. Before "/LEN" the address may also stop after three to five octets, the
+// rest zero, as registry blocks are listed ("70:B3:D5:12:30/36"). A block that holds a multicast address is refused: no unicast address
 // could come from it. The error names the text and what is wrong with it.
 std::variant<MacBlock, std::string> parseMacBlock(std::string_view text);
 
