@@ -17,11 +17,14 @@ const macbatchTexts = {
     vendorBlocks: (n) => (n === 1 ? '1 matching block' : `${n} matching blocks`),
     vendorMore: (n) => `… and ${n} more`,
     prefixes: 'Prefixes',
-    prefixesHint: 'Prefixes XX:XX:XX or registry blocks such as 00:55:DA:50/28, separated by spaces, commas or lines',
+    prefixesHint: 'Prefixes XX:XX:XX or blocks such as 00:55:DA:50:00:00/28 (as macbatch-cli --block takes them), ' +
+        'separated by spaces, commas or lines',
     distinct: 'Distinct',
     exclude: 'Exclude',
-    excludeHint: 'Addresses one a line; paste them or drop a file here',
+    excludeHint: 'Addresses one a line; paste them, or drop files here (lists, or this page\'s CSV or JSON downloads)',
     excludeFile: 'Exclude file',
+    excludeFilesClear: 'Forget the files',
+    fileSummary: (name, size) => `${name} (${size.toLocaleString('en')} bytes)`,
     seed: 'Seed',
     seedHint: 'Optional: the same seed and options give what macbatch-cli --seed gives',
     format: 'Format',
@@ -47,8 +50,18 @@ const macbatchTexts = {
     made: (n) => (n === 1 ? 'Made 1 address' : `Made ${n.toLocaleString('en')} addresses`),
     copied: (n) => (n === 1 ? 'Copied 1 MAC address' : `Copied ${n} MAC addresses`),
     copyFailed: 'The browser did not allow the copy',
+    copyRefused: (n) => `The browser did not allow the copy, and the batch (${n.toLocaleString('en')} bytes) is ` +
+        'too long to copy another way without stalling the page: download it instead',
+    copyTooLong: (n) => `Not copied: the batch (${n.toLocaleString('en')} bytes) is longer than the browser holds ` +
+        'as one text; the clipboard is as it was. Download it instead',
+    generatorStopped: 'The browser ran out of memory for this (the batch is gone): make fewer addresses at once, ' +
+        'or use macbatch-cli',
     nothingYet: 'Nothing made yet',
     loadFailed: 'The page could not start its generator: ',
+    loadFailedFromDisk: 'This copy of the page needs a web server to start its generator; from disk, open ' +
+        'macbatch.html (the single file) instead. ',
+    noScripts: 'This page makes the addresses with JavaScript, which is off or blocked here: ' +
+        'it cannot make any, and it sends nothing anywhere.',
   },
   zh: {
     title: 'Mac批量生成',
@@ -66,11 +79,13 @@ const macbatchTexts = {
     vendorBlocks: (n) => `匹配的地址块：${n}个`,
     vendorMore: (n) => `……另有${n}个`,
     prefixes: '前缀',
-    prefixesHint: '前缀 XX:XX:XX 或注册表地址块（如 00:55:DA:50/28），以空格、逗号或换行分隔',
+    prefixesHint: '前缀 XX:XX:XX 或地址块（如 00:55:DA:50:00:00/28，与 macbatch-cli --block 相同），以空格、逗号或换行分隔',
     distinct: '不重复',
     exclude: '排除',
-    excludeHint: '每行一个地址；可粘贴，也可把文件拖到这里',
+    excludeHint: '每行一个地址；可粘贴，也可把文件（地址列表，或本页下载的CSV、JSON文件）拖到这里',
     excludeFile: '排除文件',
+    excludeFilesClear: '移除这些文件',
+    fileSummary: (name, size) => `${name}（${size}字节）`,
     seed: '种子',
     seedHint: '可选：相同的种子和选项得到与 macbatch-cli --seed 相同的结果',
     format: '格式',
@@ -96,8 +111,13 @@ const macbatchTexts = {
     made: (n) => `已生成MAC地址共：${n}个`,
     copied: (n) => `已复制MAC地址共：${n}个`,
     copyFailed: '浏览器不允许复制',
+    copyRefused: (n) => `浏览器不允许复制，而这批地址（${n}字节）太长，用其他方式复制会使页面停止响应：请下载`,
+    copyTooLong: (n) => `未复制：这批地址（${n}字节）超出浏览器单个文本的长度，剪贴板保持不变。请下载`,
+    generatorStopped: '浏览器的内存不足（这批地址已丢失）：请一次少生成一些，或使用 macbatch-cli',
     nothingYet: '尚未生成',
     loadFailed: '页面无法启动生成器：',
+    loadFailedFromDisk: '这份页面需要通过网页服务器打开才能启动生成器；从磁盘打开请用 macbatch.html（单个文件）。',
+    noScripts: '本页用JavaScript生成地址，但JavaScript已关闭或被阻止：无法生成，也不会发送任何数据。',
   },
 };
 
@@ -105,8 +125,8 @@ const macbatchTexts = {
 // A message not listed here is shown as it is.
 const macbatchChineseMessages = [
   [/^(.*) is not a whole number$/, (m) => `${m[1]} 不是整数`],
-  [/^(.*) is not a prefix \(XX:XX:XX\) or a block \(XX:XX:XX:X0\/28\)$/,
-   (m) => `${m[1]} 不是前缀（XX:XX:XX）或地址块（XX:XX:XX:X0/28）`],
+  [/^(.*) is not a prefix \(XX:XX:XX\) or a block \(ADDRESS\/LEN or FIRST\.\.LAST\)$/,
+   (m) => `${m[1]} 不是前缀（XX:XX:XX）或地址块（地址/长度 或 起始..结束）`],
   [/^(?:(.*), )?line (\d+): (.*) is not an address$/, (m) => `第${m[2]}行：${m[3]} 不是MAC地址`],
   [/^no prefix given$/, () => '请填写前缀'],
   [/^no vendor given$/, () => '请填写厂商'],
