@@ -131,10 +131,15 @@ async function createMacbatch(moduleOptions) {
     // ADDRESS<TAB>ORGANISATION for each non-blank line, as --lookup prints it;
     // the lines that are not addresses are left out and named in `errors`.
     lookup(input, options) {
-      const found = module.lookUp(text(input, 'lookup'), complete(options));
+      const found = module.lookUp(text(input, 'lookup'), complete(options), 1);
       const result = decoder.decode(found.bytes).split('\n').filter((line) => line !== '');
       result.errors = found.errors;
       return result;
+    },
+    // The same as UTF-8 bytes, {bytes, errors}, for callers that look up a long
+    // input a part at a time: `firstLine` is the number of the part's first line.
+    lookupBytes(input, options, firstLine = 1) {
+      return module.lookUp(text(input, 'lookup'), complete(options), firstLine);
     },
     // PREFIX<TAB>ORGANISATION for each MA-L block whose organisation contains the text.
     vendors(filter) {

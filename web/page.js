@@ -164,7 +164,7 @@
     $('copy').disabled = !batch;
     $('download').disabled = !batch;
     $('progress').value = batch ? 1 : 0;
-    view.show();
+    view.show(batch ? [batch] : []);
   }
   let generating = false;
   function generate() {
@@ -290,24 +290,31 @@
     showExcludeFiles();
   });
 
-  // ---- The output view: only the rows in sight are in the document.
-  const view = (() => {
-    const box = $('output');
-    const spacer = $('output-spacer');
-    const rowsBox = $('output-rows');
+  // ---- The output and lookup views: only the rows in sight are in the document.
+  // A view shows pieces of text, each {bytes, rows} (where each row starts in
+  // the bytes); a lookup adds pieces as they are answered.
+  function virtualView(name) {
+    const box = $(name);
+    const spacer = $(`${name}-spacer`);
+    const rowsBox = $(`${name}-rows`);
     const maxHeight = 4e6;  // browsers cap an element's height; beyond it the scroll is scaled
     let rowHeight = 18;
+    let pieces = [];
+    let firstRows = [];  // the number of the first row of each piece
+    let rowCount = 0;
     function rowText(row) {
-      const end = row + 1 < batch.rows.length ? batch.rows[row + 1] : batch.bytes.length;
-      return decoder.decode(batch.bytes.subarray(batch.rows[row], end)).replace(/\r?\n$/, '');
+      let low = 0;
+      for (let high = pieces.length - 1; low < high;) {  // the last piece whose first row is at most `row`
+        const middle = (low + high + 1) >> 1;
+        if (firstRows[middle] <= row) low = middle;
+        else high = middle - 1;
+      }
+      const {bytes, rows} = pieces[low];
+      const at = row - firstRows[low];
+      const end = at + 1 < rows.length ? rows[at + 1] : bytes.length;
+      return decoder.decode(bytes.subarray(rows[at], end)).replace(/\r?\n$/, '');
     }
     function render() {
-      if (!batch) {
-        rowsBox.textContent = '';
-        spacer.style.height = '0px';
-        return;
-      }
-      const rowCount = batch.bytes.length === 0 ? 0 : batch.rows.length;
       const fullHeight = rowCount * rowHeight;
       const height = Math.min(fullHeight, maxHeight);
       spacer.style.height = `${height}px`;
@@ -320,16 +327,38 @@
       rowsBox.textContent = lines.join('\n');
       rowsBox.style.transform = `translateY(${fullHeight <= maxHeight ? first * rowHeight : box.scrollTop}px)`;
     }
-    box.addEventListener('scroll', () => requestAnimationFrame(render));
+    let pending = false;
+    function renderSoon() {
+      if (pending) return;
+      pending = true;
+      requestAnimationFrame(() => {
+        pending = false;
+        render();
+      });
+    }
+    box.addEventListener('scroll', renderSoon);
     return {
-      show() {
+      // Shows these pieces alone, from the top.
+      show(shown) {
         const probe = parseFloat(getComputedStyle(rowsBox).lineHeight);
         if (probe > 0) rowHeight = probe;
+        pieces = [];
+        firstRows = [];
+        rowCount = 0;
+        for (const piece of shown) this.add(piece, false);
         box.scrollTop = 0;
         render();
       },
+      add(piece, soon = true) {
+        if (piece.bytes.length === 0) return;
+        pieces.push(piece);
+        firstRows.push(rowCount);
+        rowCount += piece.rows.length;
+        if (soon) renderSoon();
+      },
     };
-  })();
+  }
+  const view = virtualView('output');
 
   // ---- Copy, with the window's count report.
   // The longest text a browser holds in one string (V8's limit); a longer batch cannot be copied.
@@ -407,19 +436,35 @@
     }, ['part']);
   });
 
-  // ---- Lookup, as macbatch-cli --lookup.
+  // ---- Lookup, as macbatch-cli --lookup: the typed lines and the chosen file,
+  // answered a part at a time into a view of their own.
+  const lookupView = virtualView('lookup-result');
+  let lookupShown = 0;  // the lookup whose answers are in view
   $('lookup-form').addEventListener('submit', (event) => {
     event.preventDefault();
+    if (!started) {
+      showStatus();
+      return;
+    }
     showProblem('lookup', '');
-    ask({type: 'lookup', text: $('lookup-input').value, options: {format: $('format').value, lower: $('lower').checked}},
-        (message) => {
-          if (message.type !== 'lookup') {
-            showProblem('lookup', message.message);
-            return;
-          }
-          $('lookup-result').value = message.lines.join('\n');
-          showProblem('lookup', message.errors.join('\n'));
-        });
+    $('lookup-count').textContent = '';
+    lookupView.show([]);
+    const errors = [];
+    const options = {format: $('format').value, lower: $('lower').checked};
+    lookupShown = ask({type: 'lookup', text: $('lookup-input').value, files: [...$('lookup-file').files], options},
+                      (message) => {
+      if (message.id !== lookupShown) return;  // a later lookup has taken the view
+      if (message.type === 'lookup-part') {
+        lookupView.add({bytes: message.bytes, rows: message.rows});
+        if (message.errors.length) showProblem('lookup', errors.concat(message.errors).join('\n'));
+        errors.push(...message.errors);
+      } else if (message.type === 'lookup') {
+        $('lookup-count').textContent = t('lookedUp', message.lines, message.found);
+        if (message.moreErrors) showProblem('lookup', errors.concat(t('moreErrors', message.moreErrors)).join('\n'));
+      } else {
+        showProblem('lookup', message.message || t('generatorStopped'));
+      }
+    }, ['lookup-part']);
   });
 
   $('language').addEventListener('change', () => {

@@ -128,6 +128,54 @@ function download(message) {
   self.postMessage({type: 'file', id: message.id, kind: message.kind});
 }
 
+// Where each line of a lookup's answer starts.
+function lineStarts(bytes) {
+  const starts = [];
+  for (let at = 0; at < bytes.length; ++at) {
+    if (at === 0 || bytes[at - 1] === 10) starts.push(at);
+  }
+  return Uint32Array.from(starts);
+}
+
+// The typed lines, then each file, looked up a part at a time: each part goes
+// to the page's view as it is answered, with the first errors.
+const lookupPartLength = 1 << 20;
+const mostErrors = 100;
+function lookUp(mb, message) {
+  const sources = [{name: '', text: message.text}];
+  try {
+    const reader = new FileReaderSync();
+    for (const file of message.files || []) sources.push({name: file.name, text: reader.readAsText(file)});
+  } catch (error) {
+    self.postMessage({type: 'problem', id: message.id, field: 'lookup', message: error.message});
+    return;
+  }
+  let lines = 0;
+  let found = 0;
+  let errors = 0;
+  for (const {name, text} of sources) {
+    const body = text.replace(/^\uFEFF/, '');
+    for (let at = 0, firstLine = 1; at < body.length;) {
+      const lineEnd = body.indexOf('\n', Math.min(at + lookupPartLength, body.length));
+      const end = lineEnd < 0 ? body.length : lineEnd + 1;
+      const piece = body.slice(at, end);
+      const answer = mb.lookupBytes(piece, message.options, firstLine);
+      const pieceLines = (piece.match(/\n/g) || []).length + (piece.endsWith('\n') ? 0 : 1);
+      const rows = lineStarts(answer.bytes);
+      const shown = answer.errors.slice(0, Math.max(0, mostErrors - errors))
+                        .map((error) => (name ? `'${name}', ${error}` : error));
+      errors += answer.errors.length;
+      found += rows.length;  // before the rows are handed over
+      self.postMessage({type: 'lookup-part', id: message.id, bytes: answer.bytes, rows, errors: shown},
+                       [answer.bytes.buffer, rows.buffer]);
+      lines += pieceLines;
+      firstLine += pieceLines;
+      at = end;
+    }
+  }
+  self.postMessage({type: 'lookup', id: message.id, lines, found, moreErrors: Math.max(0, errors - mostErrors)});
+}
+
 self.onmessage = async (event) => {
   const message = event.data;
   let mb;
@@ -156,8 +204,7 @@ function answer(mb, message) {
   } else if (message.type === 'download') {
     download(message);
   } else if (message.type === 'lookup') {
-    const lines = mb.lookup(message.text, message.options);
-    self.postMessage({type: 'lookup', id: message.id, lines: [...lines], errors: lines.errors});
+    lookUp(mb, message);
   } else if (message.type === 'vendors') {
     const lines = message.text === '' ? [] : mb.vendors(message.text);
     self.postMessage({type: 'vendors', id: message.id, count: lines.length, lines: lines.slice(0, 200)});

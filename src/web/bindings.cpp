@@ -148,13 +148,13 @@ class BatchRun {
   std::unique_ptr<WebBatch> batch_;
 };
 
-// As --lookup reads its lines: {bytes, errors}.
-val lookUp(const std::string& text, const val& options) {
+// As --lookup reads its lines: {bytes, errors}; `firstLine` numbers the first line in the errors.
+val lookUp(const std::string& text, const val& options, double firstLine) {
   StringSink sink;
   BufferedWriter out(sink);
   const LookupLayout layout{formatOf(options), flagOf(options, "lower"), "\n"};
   val errors = val::array();
-  std::size_t number = 1;
+  auto number = static_cast<std::size_t>(firstLine);
   for (std::size_t start = 0; start < text.size(); ++number) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     if (auto error =

@@ -324,10 +324,43 @@ class PageTest(unittest.TestCase):
         addresses = ["00:1B:63:84:45:E6", "02:00:00:00:00:01", "FF:FF:FF:FF:FF:FF", "00-50-C2-00-10-00"]
         self.page.set_text("Addresses to look up", "\n".join(addresses + ["not-an-address"]))
         self.page.control("Look up").click()
-        wait_for(lambda: self.page.control("Lookup result").get_attribute("value"))
-        self.assertEqual(self.page.control("Lookup result").get_attribute("value") + "\n",
-                         cli("--lookup", *addresses).decode())
+        wait_for(lambda: self.driver.find_element(By.ID, "lookup-count").text)
+        self.assertEqual(self.lookup_rows() + "\n", cli("--lookup", *addresses).decode())
         self.assertIn("'not-an-address' is not an address", self.page.error_beside("Addresses to look up"))
+
+    def lookup_rows(self, where="0"):
+        """The rows of the lookup's view in sight with its scroll at `where` (JavaScript, of the box)."""
+        return self.driver.execute_script(f"""return (async () => {{
+            const box = document.getElementById('lookup-result');
+            box.scrollTop = {where};
+            box.dispatchEvent(new Event('scroll'));
+            await new Promise(requestAnimationFrame);
+            await new Promise(requestAnimationFrame);
+            return document.getElementById('lookup-result-rows').textContent;
+            }})()""")
+
+    def test_a_large_lookup_file_is_answered_into_a_view(self):
+        listing = pathlib.Path(self.folder) / "lookup.txt"
+        addresses = cli("-n", "300000", "--seed", "11", "--local").decode().splitlines()
+        addresses[1000] = "nonsense"
+        listing.write_text("\n".join(addresses) + "\n")
+        self.page.set_text("Addresses to look up", "00:1B:63:84:45:E6")
+        self.page.control("Look-up file").send_keys(str(listing))
+        started = time.monotonic()
+        self.page.control("Look up").click()
+        count = self.driver.find_element(By.ID, "lookup-count")
+        wait_for(lambda: count.text, 60, "the answer")
+        print(f"\n  300,001 lines looked up in {time.monotonic() - started:.1f} s", file=sys.stderr)
+        self.assertEqual(count.text, "300,001 lines read, 300,000 answered")
+        self.assertEqual(self.page.error_beside("Addresses to look up"),
+                         "'lookup.txt', line 1001: 'nonsense' is not an address")
+        self.assertEqual(self.page.control("Addresses to look up").get_attribute("value"), "00:1B:63:84:45:E6")
+        expected = ("00:1B:63:84:45:E6\tApple, Inc.\n" + "".join(
+            f"{address}\tlocally administered\n" for address in addresses if address != "nonsense")).splitlines()
+        first = self.lookup_rows().split("\n")
+        self.assertEqual(first, expected[:len(first)])
+        last = self.lookup_rows("box.scrollHeight").split("\n")
+        self.assertEqual(last, expected[-len(last):])
 
     def test_errors_stand_beside_the_field_that_caused_them(self):
         cases = [
