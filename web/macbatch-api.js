@@ -66,7 +66,7 @@ async function createMacbatch(moduleOptions) {
       ...poolOf(o.pool),
       distinct: o.distinct !== false,
       exclude: lines(o.exclude, 'exclude'),
-      excludeFiles: (o.excludeFiles || []).map((file) => ({name: text(file.name, 'exclude'),
+      excludeFiles: (Array.isArray(o.excludeFiles) ? o.excludeFiles : []).map((file) => ({name: text(file.name, 'exclude'),
                                                            text: text(file.text, 'exclude')})),
       seed: wholeNumber(o.seed, 'seed'),
       format: o.format || 'colon',
@@ -131,15 +131,16 @@ async function createMacbatch(moduleOptions) {
     // ADDRESS<TAB>ORGANISATION for each non-blank line, as --lookup prints it;
     // the lines that are not addresses are left out and named in `errors`.
     lookup(input, options) {
-      const found = module.lookUp(text(input, 'lookup'), complete(options), 1);
+      const found = module.lookUp(text(input, 'lookup'), complete(options), 1, '');
       const result = decoder.decode(found.bytes).split('\n').filter((line) => line !== '');
       result.errors = found.errors;
       return result;
     },
     // The same as UTF-8 bytes, {bytes, errors}, for callers that look up a long
-    // input a part at a time: `firstLine` is the number of the part's first line.
-    lookupBytes(input, options, firstLine = 1) {
-      return module.lookUp(text(input, 'lookup'), complete(options), firstLine);
+    // input a part at a time: `firstLine` is the number of the part's first
+    // line, and `name`, where given, names its file in the errors.
+    lookupBytes(input, options, firstLine = 1, name = '') {
+      return module.lookUp(text(input, 'lookup'), complete(options), firstLine, text(name, 'lookup'));
     },
     // PREFIX<TAB>ORGANISATION for each MA-L block whose organisation contains the text.
     vendors(filter) {

@@ -159,11 +159,10 @@ function lookUp(mb, message) {
       const lineEnd = body.indexOf('\n', Math.min(at + lookupPartLength, body.length));
       const end = lineEnd < 0 ? body.length : lineEnd + 1;
       const piece = body.slice(at, end);
-      const answer = mb.lookupBytes(piece, message.options, firstLine);
+      const answer = mb.lookupBytes(piece, message.options, firstLine, name);
       const pieceLines = (piece.match(/\n/g) || []).length + (piece.endsWith('\n') ? 0 : 1);
       const rows = lineStarts(answer.bytes);
-      const shown = answer.errors.slice(0, Math.max(0, mostErrors - errors))
-                        .map((error) => (name ? `'${name}', ${error}` : error));
+      const shown = answer.errors.slice(0, Math.max(0, mostErrors - errors));
       errors += answer.errors.length;
       found += rows.length;  // before the rows are handed over
       self.postMessage({type: 'lookup-part', id: message.id, bytes: answer.bytes, rows, errors: shown},

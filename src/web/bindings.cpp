@@ -11,6 +11,7 @@
 
 #include "batch/lookup_command.h"
 #include "core/batch_scripts.h"
+#include "core/quoted_text.h"
 #include "core/registry.h"
 #include "web/browser_random.h"
 #include "web/web_batch.h"
@@ -148,8 +149,10 @@ class BatchRun {
   std::unique_ptr<WebBatch> batch_;
 };
 
-// As --lookup reads its lines: {bytes, errors}; `firstLine` numbers the first line in the errors.
-val lookUp(const std::string& text, const val& options, double firstLine) {
+// As --lookup reads its lines: {bytes, errors}; the errors number the lines from `firstLine` and
+// name the file `source`, if it has a name.
+val lookUp(const std::string& text, const val& options, double firstLine, const std::string& source) {
+  const std::string where = source.empty() ? "" : quotedText(source) + ", ";
   StringSink sink;
   BufferedWriter out(sink);
   const LookupLayout layout{formatOf(options), flagOf(options, "lower"), "\n"};
@@ -159,7 +162,7 @@ val lookUp(const std::string& text, const val& options, double firstLine) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     if (auto error =
             lookUpLine(std::string_view(text).substr(start, end - start), Registry::builtIn(), layout, out))
-      errors.call<void>("push", "line " + std::to_string(number) + ": " + *error);
+      errors.call<void>("push", where + "line " + std::to_string(number) + ": " + *error);
     start = end + 1;
   }
   out.flush();
