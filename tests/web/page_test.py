@@ -217,6 +217,9 @@ class PageTest(unittest.TestCase):
             (lambda p: (p.set_check("Joined", True), p.set_text("Separator", ";")), "Text",
              ["-n", "20", "--seed", "42", "--joined", ";"]),
             (lambda p: None, "JSON", ["-n", "20", "--seed", "42", "--json"]),
+            # JSON holds the addresses alone, whatever the text's layout (as --json refuses --wrap).
+            (lambda p: (p.set_check("Joined", True), p.set_check("Wrap", True)), "JSON",
+             ["-n", "20", "--seed", "42", "--json"]),
             (lambda p: (p.choose("Pool", "A vendor (every registry block)"), p.set_text("Vendor", "cisco"),
                         p.choose("Format", "AABB.CCDD.EEFF"), p.set_check("Lower case", True)), "Text",
              ["-n", "20", "--seed", "42", "--vendor", "cisco", "--format", "dot", "--lower"]),
