@@ -3,9 +3,9 @@
 #include "batch/address_list.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
-#include "core/registry.h"
 #include "core/mac_block.h"
 #include "core/quoted_text.h"
+#include "core/registry.h"
 
 namespace macbatch {
 namespace {
@@ -17,8 +17,10 @@ std::variant<MacBlock, std::string> parseBlock(std::string_view word) {
   if (word.find('/') != std::string_view::npos || word.find("..") != std::string_view::npos)
     return parseMacBlock(word);
   const std::optional<std::uint32_t> prefix = parseOui(word);
-  if (!prefix) return quotedInput(word) + " is not a prefix (XX:XX:XX) or a block (ADDRESS/LEN or FIRST..LAST)";
-  if (isMulticastPrefix(*prefix)) return quotedInput(word) + " has the group (multicast) bit set in its first octet";
+  if (!prefix)
+    return quotedInput(word) + " is not a prefix (XX:XX:XX) or a block (ADDRESS/LEN or FIRST..LAST)";
+  if (isMulticastPrefix(*prefix))
+    return quotedInput(word) + " has the group (multicast) bit set in its first octet";
   return prefixBlock(static_cast<MacAddress>(*prefix) << 24, 24);
 }
 
@@ -49,7 +51,8 @@ std::variant<std::vector<MacBlock>, FieldProblem> parseBlockList(std::string_vie
     const std::size_t end = std::min(text.find_first_of(separators, at), text.size());
     const std::string_view word = text.substr(at, end - at);
     auto block = parseBlock(word);
-    if (std::string* problem = std::get_if<std::string>(&block)) return FieldProblem{"prefixes", std::move(*problem)};
+    if (std::string* problem = std::get_if<std::string>(&block))
+      return FieldProblem{"prefixes", std::move(*problem)};
     blocks.push_back(std::get<MacBlock>(block));
     at = end;
   }
