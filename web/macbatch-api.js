@@ -105,6 +105,8 @@ async function createMacbatch(moduleOptions) {
       made: () => run.made(),
       step: (most) => run.step(most),
       print: (layout) => run.print(printing(layout)),
+      // How many bytes print(layout) gives once every address is drawn (-1: not known before).
+      printedSize: (layout) => run.printedSize(printing(layout)),
       // The same text in parts of about `partBytes`, each handed to receive(Uint8Array) as it is made.
       printInParts: (layout, partBytes, receive) => run.printInParts(printing(layout), partBytes, receive),
       // {bytes, rows}: the text and where each row of a view of it starts.

@@ -143,6 +143,8 @@ const macbatchChineseMessages = [
   [/^the (\w+) holds a lone UTF-16 surrogate, which is no character$/, (m) => `${m[1]} 含有不成对的UTF-16代理项，不是字符`],
   [/^(.*) is not a whole number that JavaScript holds exactly; give numbers past 2\^53 as strings$/,
    (m) => `${m[1]} 不是JavaScript能精确表示的整数；超过2^53的数请以字符串给出`],
+  [/^the batch would be (\d+) bytes of text; the page shows at most (\d+) at once: .*$/,
+   (m) => `这批地址的文本将有${m[1]}字节；本页一次最多显示${m[2]}字节：请减少个数或缩短分割符号，或使用 macbatch-cli`],
   [/^no prefix given$/, () => '请填写前缀'],
   [/^no vendor given$/, () => '请填写厂商'],
   [/^no assignment's organisation contains (.*)$/, (m) => `没有名称包含 ${m[1]} 的厂商地址块`],

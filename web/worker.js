@@ -18,6 +18,9 @@ const stepSize = 1 << 16;
 // A download goes to the page in parts of this size, so that no file type needs
 // the whole text in one piece of memory (or in one JavaScript string).
 const partBytes = 4 << 20;
+// The most text the page shows at once: the WebAssembly memory (2 GiB) holds
+// it beside the addresses, and the page holds a copy.
+const longestView = 1 << 30;
 
 // The batch the page shows, and the one made since that the page has not shown
 // yet: a download names the one it wants, so that one pressed during a Generate
@@ -92,6 +95,14 @@ function generate(mb, message) {
   } catch (error) {
     // The batch in view stays as it is: its copy and downloads still hold.
     self.postMessage({type: 'problem', id: message.id, field: error.field || 'count', message: error.message});
+    return;
+  }
+  const size = run.printedSize({});
+  if (size > longestView) {
+    run.close();
+    self.postMessage({type: 'problem', id: message.id, field: 'count',
+                      message: `the batch would be ${size} bytes of text; the page shows at most ${longestView} ` +
+                               'at once: make fewer addresses or use a shorter separator, or use macbatch-cli'});
     return;
   }
   if (newest) newest.run.close();

@@ -124,6 +124,11 @@ class BatchRun {
   val print(const val& layout) const {
     return bytesOf(batch_ ? batch_->print(layoutOf(layout)) : std::string());
   }
+  // How many bytes print(layout) gives once every address is drawn, or -1 where that is not known.
+  double printedSize(const val& layout) const {
+    const std::optional<std::uint64_t> size = batch_ ? batch_->printedSize(layoutOf(layout)) : std::nullopt;
+    return size ? static_cast<double>(*size) : -1;
+  }
   // The text in parts of about `partBytes`, each handed to `receiver` as it is made.
   void printInParts(const val& layout, double partBytes, val receiver) const {
     if (!batch_) return;
@@ -203,6 +208,7 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("made", &BatchRun::made)
       .function("count", &BatchRun::count)
       .function("print", &BatchRun::print)
+      .function("printedSize", &BatchRun::printedSize)
       .function("printInParts", &BatchRun::printInParts)
       .function("printForView", &BatchRun::printForView);
   emscripten::function("lookUp", &macbatch::lookUp);

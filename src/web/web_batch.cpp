@@ -31,14 +31,17 @@ std::size_t utf8Boundary(std::string_view text, std::size_t at) {
 
 // Where the row that starts at `rowStart` ends, when the line goes on past `width`.
 std::size_t rowEnd(std::string_view text, std::size_t rowStart, std::size_t width, const EntryGrid& grid) {
-  const std::size_t gridEnd = grid.first + grid.count * grid.size;
-  if (rowStart < grid.first) return std::min(utf8Boundary(text, rowStart + width), grid.first);
+  const std::uint64_t gridEnd = grid.first + grid.count * grid.size;
+  if (rowStart < grid.first) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(utf8Boundary(text, rowStart + width), grid.first));
+  }
   if (rowStart >= gridEnd) return utf8Boundary(text, rowStart + width);
-  const std::size_t entries = (rowStart + width - grid.first) / grid.size;
-  std::size_t end = grid.first + entries * grid.size;
+  const std::uint64_t entries = (rowStart + width - grid.first) / grid.size;
+  std::uint64_t end = grid.first + entries * grid.size;
   // An entry longer than a row (a long separator) takes a row of its own.
   if (end <= rowStart) end = grid.first + ((rowStart - grid.first) / grid.size + 1) * grid.size;
-  return std::min(end, gridEnd);
+  return static_cast<std::size_t>(std::min<std::uint64_t>({end, gridEnd, text.size()}));
 }
 
 }  // namespace
@@ -152,7 +155,9 @@ std::string WebBatch::print(BatchLayout layout) const {
   // An address and its separator take 18 bytes in most layouts: room for all of them at once.
   constexpr std::size_t usualEntryBytes = 18;
   StringSink sink;
-  sink.reserve(addresses_.size() * usualEntryBytes + layout.prefix.size() + layout.suffix.size());
+  const std::optional<std::uint64_t> size = printedSize(layout);
+  sink.reserve(size ? *size
+                    : addresses_.size() * usualEntryBytes + layout.prefix.size() + layout.suffix.size());
   print(std::move(layout), sink);
   return sink.release();
 }
@@ -170,7 +175,13 @@ EntryGrid WebBatch::entryGrid(const BatchLayout& layout) const {
   if (layout.json || layout.showVendor) return {};  // entries of many lengths: rows cut by width alone
   const std::size_t address = formatMacAddress(0, layout.format).size();
   return EntryGrid{layout.wrap ? layout.prefix.size() : 0,
-                   address + layout.separator.value_or(layout.lineEnd).size(), addresses_.size()};
+                   address + layout.separator.value_or(layout.lineEnd).size(), count()};
+}
+
+std::optional<std::uint64_t> WebBatch::printedSize(const BatchLayout& layout) const {
+  if (layout.json || layout.showVendor) return std::nullopt;
+  const EntryGrid grid = entryGrid(layout);
+  return grid.first + std::uint64_t{grid.count} * grid.size + (layout.wrap ? layout.suffix.size() : 0);
 }
 
 }  // namespace macbatch

@@ -54,9 +54,9 @@ std::variant<std::vector<MacBlock>, FieldProblem> parseBlockList(std::string_vie
 // Where a printed batch's entries lie: `count` entries of `size` bytes each
 // from `first` on (an address and its separator), then the suffix.
 struct EntryGrid {
-  std::size_t first = 0;
-  std::size_t size = 1;
-  std::size_t count = 0;
+  std::uint64_t first = 0;
+  std::uint64_t size = 1;
+  std::uint64_t count = 0;
 };
 
 // Where each row of the page's output view starts: at every line, and where a
@@ -80,8 +80,11 @@ class WebBatch {
   std::string print(BatchLayout layout) const;
   // The same, handed to `sink` a part at a time, for texts longer than memory holds at once.
   WriteStatus print(BatchLayout layout, ByteSink& sink) const;
-  // Where the entries of print(layout) lie.
+  // Where the entries of print(layout) lie, once every address is drawn.
   EntryGrid entryGrid(const BatchLayout& layout) const;
+  // How long print(layout) is once every address is drawn, where every entry
+  // has the same length (no organisations, no JSON).
+  std::optional<std::uint64_t> printedSize(const BatchLayout& layout) const;
 
  private:
   WebBatch() = default;

@@ -404,17 +404,26 @@ class PageTest(unittest.TestCase):
     def test_after_a_failed_generate_copy_and_every_download_hold_the_batch_in_view(self):
         self.page.set_text("Seed", "42")
         self.page.generate()
-        self.page.set_text("Count", "abc")
-        self.page.control("Generate").click()
-        wait_for(lambda: self.page.error_beside("Count"), 10, "the error")
-        self.assertEqual(self.page.status(), "Made 20 addresses")
-        for file_type, arguments in [("JSON", ["--json"]), ("CSV", None), ("Text", [])]:
-            with self.subTest(file_type=file_type):
-                saved = self.page.download(file_type)
-                if arguments is not None:
-                    self.assertEqual(saved, cli("-n", "20", "--seed", "42", *arguments))
-                else:
-                    self.assertEqual(len(saved.decode().split("\r\n")), 22)
+        failures = [
+            (lambda p: p.set_text("Count", "abc"), "'abc' is not a whole number"),
+            # More text than the page holds: refused before the draw, not a generator that runs out of memory.
+            (lambda p: (p.set_text("Count", "16777216"), p.set_check("Joined", True), p.set_text("Separator", "-" * 60)),
+             "the batch would be 1291845632 bytes of text; the page shows at most 1073741824 at once"),
+        ]
+        for setup, message in failures:
+            setup(self.page)
+            self.page.control("Generate").click()
+            wait_for(lambda: self.page.error_beside("Count"), 10, "the error")
+            self.assertIn(message, self.page.error_beside("Count"))
+            self.assertEqual(self.page.status(), "Made 20 addresses")
+            self.page.set_check("One per line", True)
+            for file_type, arguments in [("JSON", ["--json"]), ("CSV", None), ("Text", [])]:
+                with self.subTest(message=message, file_type=file_type):
+                    saved = self.page.download(file_type)
+                    if arguments is not None:
+                        self.assertEqual(saved, cli("-n", "20", "--seed", "42", *arguments))
+                    else:
+                        self.assertEqual(len(saved.decode().split("\r\n")), 22)
         # Download pressed while the next batch is being made saves the batch in view.
         self.page.set_text("Count", "1000000")
         Select(self.page.control("File type")).select_by_visible_text("JSON")
