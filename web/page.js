@@ -30,6 +30,8 @@
     for (const field of fields) showProblem(field, problems[field] || '');
     showStatus();
     showVendorBlocks();
+    showExcludeFiles();
+    showLookupCount();
   }
 
   // ---- Errors beside the field that caused them.
@@ -440,6 +442,17 @@
   // answered a part at a time into a view of their own.
   const lookupView = virtualView('lookup-result');
   let lookupShown = 0;  // the lookup whose answers are in view
+  let lookupCount = null;  // {lines, found} of the lookup in view, once it is whole
+  function showLookupCount() {
+    $('lookup-count').textContent = lookupCount ? t('lookedUp', lookupCount.lines, lookupCount.found) : '';
+  }
+  // A file dropped on the box is looked up as a file, never put into the box.
+  $('lookup-input').addEventListener('dragover', (event) => event.preventDefault());
+  $('lookup-input').addEventListener('drop', (event) => {
+    if (!event.dataTransfer || !event.dataTransfer.files.length) return;
+    event.preventDefault();
+    $('lookup-file').files = event.dataTransfer.files;
+  });
   $('lookup-form').addEventListener('submit', (event) => {
     event.preventDefault();
     if (!started) {
@@ -447,7 +460,8 @@
       return;
     }
     showProblem('lookup', '');
-    $('lookup-count').textContent = '';
+    lookupCount = null;
+    showLookupCount();
     lookupView.show([]);
     const errors = [];
     const options = {format: $('format').value, lower: $('lower').checked};
@@ -459,7 +473,8 @@
         if (message.errors.length) showProblem('lookup', errors.concat(message.errors).join('\n'));
         errors.push(...message.errors);
       } else if (message.type === 'lookup') {
-        $('lookup-count').textContent = t('lookedUp', message.lines, message.found);
+        lookupCount = {lines: message.lines, found: message.found};
+        showLookupCount();
         if (message.moreErrors) showProblem('lookup', errors.concat(t('moreErrors', message.moreErrors)).join('\n'));
       } else {
         showProblem('lookup', message.message || t('generatorStopped'));

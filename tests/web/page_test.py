@@ -330,6 +330,17 @@ class PageTest(unittest.TestCase):
         wait_for(lambda: self.driver.find_element(By.ID, "lookup-count").text)
         self.assertEqual(self.lookup_rows() + "\n", cli("--lookup", *addresses).decode())
         self.assertIn("'not-an-address' is not an address", self.page.error_beside("Addresses to look up"))
+        # A file dropped on the box is looked up after the typed lines, and stays out of the box.
+        self.driver.execute_script("""
+            const drop = new DataTransfer();
+            drop.items.add(new File([arguments[1]], 'dropped.txt', {type: 'text/plain'}));
+            arguments[0].dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));""",
+                                   self.page.control("Addresses to look up"), "\n".join(addresses[:2]))
+        self.page.control("Look up").click()
+        wait_for(lambda: self.driver.find_element(By.ID, "lookup-count").text == "7 lines read, 6 answered")
+        self.assertEqual(self.lookup_rows() + "\n", cli("--lookup", *addresses, *addresses[:2]).decode())
+        self.assertEqual(self.page.control("Addresses to look up").get_attribute("value"),
+                         "\n".join(addresses + ["not-an-address"]))
 
     def lookup_rows(self, where="0"):
         """The rows of the lookup's view in sight with its scroll at `where` (JavaScript, of the box)."""
