@@ -7,7 +7,8 @@
 //   mb.lookup('00:1B:63:84:45:E6');   // ['00:1B:63:84:45:E6\tApple, Inc.']
 //
 // A request that cannot be met throws a MacbatchError whose `field` names the
-// option at fault: 'count', 'pool', 'vendor', 'prefixes', 'exclude' or 'seed'.
+// option at fault: 'count', 'pool', 'vendor', 'prefixes', 'exclude', 'seed',
+// 'format', 'separator', 'prefix' or 'suffix'.
 
 class MacbatchError extends Error {
   constructor(field, message) {
@@ -21,37 +22,60 @@ async function createMacbatch(moduleOptions) {
   const module = await createMacbatchModule(moduleOptions || {});
   const scripts = module.windowScripts();
   const decoder = new TextDecoder();
-  const text = (value) => (value === undefined || value === null ? '' : String(value));
-  const lines = (value) => (Array.isArray(value) ? value.map(text).join('\n') : text(value));
+  // A text option as the compiled side reads it (UTF-8): a lone surrogate is no text.
+  const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  function text(value, field) {
+    const result = value === undefined || value === null ? '' : String(value);
+    if (loneSurrogate.test(result)) {
+      throw new MacbatchError(field, `the ${field} holds a lone UTF-16 surrogate, which is no character`);
+    }
+    return result;
+  }
+  const lines = (value, field) => (Array.isArray(value) ? value.map((line) => text(line, field)).join('\n')
+                                                        : text(value, field));
+  // A number past 2^53 has already lost its last digits: such values come as strings.
+  function wholeNumber(value, field) {
+    if (typeof value === 'number' && !Number.isSafeInteger(value)) {
+      throw new MacbatchError(field, `${value} is not a whole number that JavaScript holds exactly; ` +
+                                         'give numbers past 2^53 as strings');
+    }
+    return text(value, field);
+  }
 
   // The pool: 'table' (the window's vendor table, the default), 'local',
-  // {vendor: TEXT} or {prefixes: 'XX:XX:XX ...' or an array of them}.
+  // {vendor: TEXT}, {prefixes: 'XX:XX:XX ...' or an array of them}, or both
+  // (as --vendor with --oui and --block: every block of either).
   function poolOf(pool) {
     if (pool === undefined || pool === null || pool === 'table') return {poolKind: 'table', vendor: '', prefixes: ''};
     if (pool === 'local') return {poolKind: 'local', vendor: '', prefixes: ''};
-    if (typeof pool === 'object' && 'vendor' in pool) return {poolKind: 'vendor', vendor: text(pool.vendor), prefixes: ''};
-    if (typeof pool === 'object' && 'prefixes' in pool) {
-      return {poolKind: 'prefixes', vendor: '', prefixes: lines(pool.prefixes)};
+    if (typeof pool === 'object' && 'vendor' in pool) {
+      return {poolKind: 'vendor', vendor: text(pool.vendor, 'vendor'), prefixes: lines(pool.prefixes, 'prefixes')};
     }
-    throw new MacbatchError('pool', "the pool is 'table', 'local', {vendor} or {prefixes}");
+    if (typeof pool === 'object' && 'prefixes' in pool) {
+      return {poolKind: 'prefixes', vendor: '', prefixes: lines(pool.prefixes, 'prefixes')};
+    }
+    throw new MacbatchError('pool', "the pool is 'table', 'local', {vendor}, {prefixes} or {vendor, prefixes}");
   }
 
-  // Every option with its default, in the types the compiled side reads.
+  // Every option with its default, in the types the compiled side reads. As
+  // on the command line, a prefix or a suffix implies wrap.
   function complete(options) {
     const o = options || {};
     return {
-      count: text(o.count === undefined ? 20 : o.count),
+      count: wholeNumber(o.count === undefined ? 20 : o.count, 'count'),
       ...poolOf(o.pool),
       distinct: o.distinct !== false,
-      exclude: lines(o.exclude),
-      seed: text(o.seed),
+      exclude: lines(o.exclude, 'exclude'),
+      excludeFiles: (Array.isArray(o.excludeFiles) ? o.excludeFiles : []).map((file) => ({name: text(file.name, 'exclude'),
+                                                           text: text(file.text, 'exclude')})),
+      seed: wholeNumber(o.seed, 'seed'),
       format: o.format || 'colon',
       lower: !!o.lower,
       joined: !!o.joined,
-      separator: o.separator === undefined ? scripts.separator : text(o.separator),
-      wrap: !!o.wrap,
-      prefix: o.prefix === undefined ? scripts.prefix : text(o.prefix),
-      suffix: o.suffix === undefined ? scripts.suffix : text(o.suffix),
+      separator: o.separator === undefined ? scripts.separator : text(o.separator, 'separator'),
+      wrap: !!o.wrap || o.prefix !== undefined || o.suffix !== undefined,
+      prefix: o.prefix === undefined ? scripts.prefix : text(o.prefix, 'prefix'),
+      suffix: o.suffix === undefined ? scripts.suffix : text(o.suffix, 'suffix'),
       crlf: !!o.crlf,
       showVendor: !!o.showVendor,
       json: !!o.json,
@@ -59,13 +83,17 @@ async function createMacbatch(moduleOptions) {
   }
 
   // A batch drawn in steps, for callers that show progress. print(layout)
-  // gives the same addresses as UTF-8 bytes in any layout; call close() after.
+  // gives the same addresses as UTF-8 bytes in any layout (the options given
+  // here, changed by `layout`); call close() after.
   function start(options) {
     const request = complete(options);
     if (!['colon', 'hyphen', 'dot', 'bare'].includes(request.format)) {
       throw new MacbatchError('format', `'${request.format}' is not a format (colon, hyphen, dot or bare)`);
     }
     const run = new module.BatchRun(request);
+    // A layout changes only how the batch is printed: what it is made from is not read again.
+    const printing = (layout) => complete({...options, exclude: undefined, excludeFiles: undefined, pool: undefined,
+                                           ...layout});
     const field = run.problemField();
     if (field) {
       const message = run.problemMessage();
@@ -76,9 +104,13 @@ async function createMacbatch(moduleOptions) {
       count: run.count(),
       made: () => run.made(),
       step: (most) => run.step(most),
-      print: (layout) => run.print(complete({...request, ...layout, pool: undefined})),
+      print: (layout) => run.print(printing(layout)),
+      // How many bytes print(layout) gives once every address is drawn (-1: not known before).
+      printedSize: (layout) => run.printedSize(printing(layout)),
+      // The same text in parts of about `partBytes`, each handed to receive(Uint8Array) as it is made.
+      printInParts: (layout, partBytes, receive) => run.printInParts(printing(layout), partBytes, receive),
       // {bytes, rows}: the text and where each row of a view of it starts.
-      printForView: (layout) => run.printForView(complete({...request, ...layout, pool: undefined})),
+      printForView: (layout) => run.printForView(printing(layout)),
       close: () => run.delete(),
     };
   }
@@ -93,7 +125,7 @@ async function createMacbatch(moduleOptions) {
       const run = start(options);
       try {
         run.step(run.count);
-        return decoder.decode(run.print(options));
+        return decoder.decode(run.print({}));
       } finally {
         run.close();
       }
@@ -101,14 +133,20 @@ async function createMacbatch(moduleOptions) {
     // ADDRESS<TAB>ORGANISATION for each non-blank line, as --lookup prints it;
     // the lines that are not addresses are left out and named in `errors`.
     lookup(input, options) {
-      const found = module.lookUp(text(input), complete(options));
+      const found = module.lookUp(text(input, 'lookup'), complete(options), 1, '');
       const result = decoder.decode(found.bytes).split('\n').filter((line) => line !== '');
       result.errors = found.errors;
       return result;
     },
+    // The same as UTF-8 bytes, {bytes, errors}, for callers that look up a long
+    // input a part at a time: `firstLine` is the number of the part's first
+    // line, and `name`, where given, names its file in the errors.
+    lookupBytes(input, options, firstLine = 1, name = '') {
+      return module.lookUp(text(input, 'lookup'), complete(options), firstLine, text(name, 'lookup'));
+    },
     // PREFIX<TAB>ORGANISATION for each MA-L block whose organisation contains the text.
     vendors(filter) {
-      return decoder.decode(module.vendorBlocks(text(filter))).split('\n').filter((line) => line !== '');
+      return decoder.decode(module.vendorBlocks(text(filter, 'vendor'))).split('\n').filter((line) => line !== '');
     },
   };
 }

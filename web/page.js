@@ -4,7 +4,7 @@
 (() => {
   const $ = (id) => document.getElementById(id);
   const decoder = new TextDecoder();
-  const fields = ['count', 'vendor', 'prefixes', 'exclude', 'seed', 'lookup'];
+  const fields = ['count', 'vendor', 'prefixes', 'exclude', 'seed', 'lookup', 'download'];
 
   // ---- Languages: ?lang=en|zh first, then the browser's languages.
   function chosenLanguage() {
@@ -30,6 +30,8 @@
     for (const field of fields) showProblem(field, problems[field] || '');
     showStatus();
     showVendorBlocks();
+    showExcludeFiles();
+    showLookupCount();
   }
 
   // ---- Errors beside the field that caused them.
@@ -44,6 +46,7 @@
     if (!box || !control) return;
     problems[field] = message;
     box.textContent = message.split('\n').map((line) => macbatchMessage(language, line)).join('\n');
+    if (control.tagName === 'BUTTON') return;
     if (message) control.setAttribute('aria-invalid', 'true');
     else control.removeAttribute('aria-invalid');
   }
@@ -58,11 +61,13 @@
     return new Worker('worker.js');
   }
   let worker = null;
+  let started = true;
   let nextId = 1;
   const waiting = new Map();  // id -> handler of the answer
-  function ask(message, handler) {
+  // `handler` takes the answer, and before it every message of the types in `partial`.
+  function ask(message, handler, partial = []) {
     const id = nextId++;
-    waiting.set(id, handler);
+    waiting.set(id, {handler, partial: ['progress', ...partial]});
     worker.postMessage({...message, id});
     return id;
   }
@@ -78,28 +83,42 @@
       return;
     }
     if (message.type === 'failed') {
-      status = {key: 'loadFailed', extra: message.message};
-      showStatus();
+      cannotStart(message.message);
       return;
     }
-    const handler = waiting.get(message.id);
+    const asked = waiting.get(message.id);
     if (message.type === 'crashed') connect();  // a generator that has failed once is not used again
-    if (!handler) return;
-    if (message.type !== 'progress') waiting.delete(message.id);
-    handler(message);
+    if (asked) {
+      if (!asked.partial.includes(message.type)) waiting.delete(message.id);
+      asked.handler(message);
+    }
+    // The new generator does not hold the batch in view: let none look usable.
+    if (message.type === 'crashed' && batch) lostBatch('count');
+  }
+  function cannotStart(detail) {
+    started = false;
+    document.body.dataset.ready = 'failed';
+    status = {key: location.protocol === 'file:' && !$('macbatch-worker') ? 'loadFailedFromDisk' : 'loadFailed',
+              extra: detail};
+    showStatus();
   }
   function connect() {
     if (worker) worker.terminate();
-    worker = startWorker();
+    try {
+      worker = startWorker();
+    } catch (error) {
+      // Opened from disk, the hosted files may not start a worker: say so rather than fail without a word.
+      worker = null;
+      cannotStart(error.message || String(error));
+      return;
+    }
     worker.onmessage = answer;
     worker.onerror = (event) => {
       event.preventDefault();
-      status = {key: 'loadFailed', extra: event.message || ''};
-      showStatus();
+      cannotStart(event.message || '');
     };
     worker.postMessage({type: 'hello'});
   }
-  connect();
 
   // ---- The status line and progress.
   let status = {key: 'nothingYet'};
@@ -122,6 +141,7 @@
     const pool = $('pool').value;
     const poolOption =
         pool === 'vendor' ? {vendor: $('vendor').value} : pool === 'prefixes' ? {prefixes: $('prefixes').value} : pool;
+    const wrap = $('wrap').checked;
     return {
       count: $('count').value.trim(),
       pool: poolOption,
@@ -132,23 +152,37 @@
       lower: $('lower').checked,
       joined: $('joined').checked,
       separator: $('separator').value,
-      wrap: $('wrap').checked,
-      prefix: $('prefix-text').value,
-      suffix: $('suffix-text').value,
+      wrap,
+      // As on the command line, a prefix or a suffix given means wrap: give them only with it.
+      prefix: wrap ? $('prefix-text').value : undefined,
+      suffix: wrap ? $('suffix-text').value : undefined,
     };
   }
 
-  let batch = null;  // {bytes, rows, count}
+  // The batch in view: Copy and every Download act on it, and on nothing else.
+  let batch = null;  // {id, bytes, rows, count}
+  function showBatch(shown) {
+    batch = shown;
+    $('copy').disabled = !batch;
+    $('download').disabled = !batch;
+    $('progress').value = batch ? 1 : 0;
+    view.show(batch ? [batch] : []);
+  }
   let generating = false;
   function generate() {
     if (generating) return;
+    if (!started) {
+      showStatus();
+      return;
+    }
     clearProblems();
     generating = true;
     document.body.dataset.busy = 'true';
     $('generate').disabled = true;
     $('progress').value = 0;
+    const statusBefore = status;
     const startedAt = performance.now();
-    ask({type: 'generate', options: optionsOfForm()}, (message) => {
+    ask({type: 'generate', options: optionsOfForm(), excludeFiles}, (message) => {
       if (message.type === 'progress') {
         $('progress').value = message.made / message.count;
         setStatus('making', message.made, message.count);
@@ -157,23 +191,34 @@
       generating = false;
       document.body.dataset.busy = 'false';
       $('generate').disabled = false;
-      if (message.type === 'problem' || message.type === 'crashed') {
-        showProblem(message.field || 'count', message.message);
-        const control = $(message.field);
-        if (control && !control.closest('[hidden]')) control.focus();
-        setStatus('nothingYet');
+      if (message.type === 'crashed') {
+        lostBatch('count');
         return;
       }
-      batch = {bytes: message.bytes, rows: message.rows, count: message.count};
-      $('progress').value = 1;
+      if (message.type === 'problem') {
+        // A field the form has no place for (the interface's own checks) is named beside Count.
+        const field = $(`${message.field}-error`) ? message.field : 'count';
+        showProblem(field, message.message);
+        const control = $(message.field);
+        if (control && !control.closest('[hidden]')) control.focus();
+        status = statusBefore;
+        showStatus();
+        $('progress').value = batch ? 1 : 0;
+        return;
+      }
+      worker.postMessage({type: 'showing', batch: message.id});
+      showBatch({id: message.id, bytes: message.bytes, rows: message.rows, count: message.count});
       setStatus('made', message.count);
-      $('copy').disabled = false;
-      $('download').disabled = false;
-      view.show();
       // From the click to the batch in view, for the benchmark.
       document.body.dataset.lastBatchMs = String(performance.now() - startedAt);
       document.body.dataset.lastBatchParts = JSON.stringify(message.timings);
     });
+  }
+  // The generator stopped (out of memory, say) and took the batch with it: nothing is left to copy or save.
+  function lostBatch(field) {
+    showProblem(field, t('generatorStopped'));
+    showBatch(null);
+    setStatus('nothingYet');
   }
   $('form').addEventListener('submit', (event) => {
     event.preventDefault();
@@ -182,6 +227,11 @@
   $('pool').addEventListener('change', poolChanged);
 
   // ---- Vendor search: the matching blocks listed under the field.
+  // A registry block as a prefix takes it: "00:55:DA:50/28" as "00:55:DA:50:00:00/28".
+  function fullBlock(line) {
+    return line.replace(/^([0-9A-Fa-f:]+)\/(\d+)/, (whole, octets, length) =>
+      length === '24' ? octets : `${octets}${':00'.repeat(6 - octets.split(':').length)}/${length}`);
+  }
   let vendorAnswer = null;
   let vendorTimer = 0;
   function showVendorBlocks() {
@@ -194,7 +244,7 @@
     $('vendor-count').textContent = t('vendorBlocks', vendorAnswer.count);
     for (const line of vendorAnswer.lines) {
       const item = document.createElement('li');
-      item.textContent = line.replace('\t', '  ');
+      item.textContent = fullBlock(line).replace('\t', '  ');
       list.append(item);
     }
     if (vendorAnswer.count > vendorAnswer.lines.length) {
@@ -209,48 +259,64 @@
       const text = $('vendor').value;
       ask({type: 'vendors', text}, (message) => {
         if (message.type !== 'vendors') return;
-        vendorAnswer = text.trim() === '' ? null : message;
+        vendorAnswer = text === '' ? null : message;
         showVendorBlocks();
       });
     }, 150);
   });
 
-  // ---- Exclude list: pasted, dropped as a file, or chosen with the file field.
-  function addExcludeFile(file) {
-    file.text().then((text) => {
-      const box = $('exclude');
-      box.value = box.value && !box.value.endsWith('\n') ? `${box.value}\n${text}` : box.value + text;
-    });
+  // ---- Exclude list: pasted, or files dropped or chosen. Files stay files (the
+  // generator reads them), so that a large one never fills the box.
+  let excludeFiles = [];
+  function showExcludeFiles() {
+    const sizes = excludeFiles.map((file) => t('fileSummary', file.name, file.size));
+    $('exclude-files').textContent = sizes.join('; ');
+    $('exclude-files-clear').hidden = excludeFiles.length === 0;
+  }
+  function addExcludeFiles(files) {
+    excludeFiles = excludeFiles.concat([...files]);
+    showExcludeFiles();
   }
   $('exclude').addEventListener('dragover', (event) => event.preventDefault());
   $('exclude').addEventListener('drop', (event) => {
     if (!event.dataTransfer || !event.dataTransfer.files.length) return;
     event.preventDefault();
-    for (const file of event.dataTransfer.files) addExcludeFile(file);
+    addExcludeFiles(event.dataTransfer.files);
   });
   $('exclude-file').addEventListener('change', () => {
-    for (const file of $('exclude-file').files) addExcludeFile(file);
+    addExcludeFiles($('exclude-file').files);
     $('exclude-file').value = '';
   });
+  $('exclude-files-clear').addEventListener('click', () => {
+    excludeFiles = [];
+    showExcludeFiles();
+  });
 
-  // ---- The output view: only the rows in sight are in the document.
-  const view = (() => {
-    const box = $('output');
-    const spacer = $('output-spacer');
-    const rowsBox = $('output-rows');
+  // ---- The output and lookup views: only the rows in sight are in the document.
+  // A view shows pieces of text, each {bytes, rows} (where each row starts in
+  // the bytes); a lookup adds pieces as they are answered.
+  function virtualView(name) {
+    const box = $(name);
+    const spacer = $(`${name}-spacer`);
+    const rowsBox = $(`${name}-rows`);
     const maxHeight = 4e6;  // browsers cap an element's height; beyond it the scroll is scaled
     let rowHeight = 18;
+    let pieces = [];
+    let firstRows = [];  // the number of the first row of each piece
+    let rowCount = 0;
     function rowText(row) {
-      const end = row + 1 < batch.rows.length ? batch.rows[row + 1] : batch.bytes.length;
-      return decoder.decode(batch.bytes.subarray(batch.rows[row], end)).replace(/\r?\n$/, '');
+      let low = 0;
+      for (let high = pieces.length - 1; low < high;) {  // the last piece whose first row is at most `row`
+        const middle = (low + high + 1) >> 1;
+        if (firstRows[middle] <= row) low = middle;
+        else high = middle - 1;
+      }
+      const {bytes, rows} = pieces[low];
+      const at = row - firstRows[low];
+      const end = at + 1 < rows.length ? rows[at + 1] : bytes.length;
+      return decoder.decode(bytes.subarray(rows[at], end)).replace(/\r?\n$/, '');
     }
     function render() {
-      if (!batch) {
-        rowsBox.textContent = '';
-        spacer.style.height = '0px';
-        return;
-      }
-      const rowCount = batch.bytes.length === 0 ? 0 : batch.rows.length;
       const fullHeight = rowCount * rowHeight;
       const height = Math.min(fullHeight, maxHeight);
       spacer.style.height = `${height}px`;
@@ -263,46 +329,85 @@
       rowsBox.textContent = lines.join('\n');
       rowsBox.style.transform = `translateY(${fullHeight <= maxHeight ? first * rowHeight : box.scrollTop}px)`;
     }
-    box.addEventListener('scroll', () => requestAnimationFrame(render));
+    let pending = false;
+    function renderSoon() {
+      if (pending) return;
+      pending = true;
+      requestAnimationFrame(() => {
+        pending = false;
+        render();
+      });
+    }
+    box.addEventListener('scroll', renderSoon);
     return {
-      show() {
+      // Shows these pieces alone, from the top.
+      show(shown) {
         const probe = parseFloat(getComputedStyle(rowsBox).lineHeight);
         if (probe > 0) rowHeight = probe;
+        pieces = [];
+        firstRows = [];
+        rowCount = 0;
+        for (const piece of shown) this.add(piece, false);
         box.scrollTop = 0;
         render();
       },
+      add(piece, soon = true) {
+        if (piece.bytes.length === 0) return;
+        pieces.push(piece);
+        firstRows.push(rowCount);
+        rowCount += piece.rows.length;
+        if (soon) renderSoon();
+      },
     };
-  })();
+  }
+  const view = virtualView('output');
 
   // ---- Copy, with the window's count report.
+  // The longest text a browser holds in one string (V8's limit); a longer batch cannot be copied.
+  const longestText = 536870888;
+  // The fallback copies through a text box, which holds far less before the tab stalls.
+  const longestFallbackCopy = 1 << 20;
   async function copyText(text) {
     try {
       await navigator.clipboard.writeText(text);
-      return true;
+      return 'copied';
     } catch (error) {
+      if (text.length > longestFallbackCopy) return 'copyRefused';
       const area = document.createElement('textarea');
       area.value = text;
       document.body.append(area);
       area.select();
       const copied = document.execCommand('copy');
       area.remove();
-      return copied;
+      return copied ? 'copied' : 'copyFailed';
+    }
+  }
+  function textOfBatch() {
+    if (batch.bytes.length > longestText * 3) return null;  // more characters than a string holds
+    try {
+      const text = decoder.decode(batch.bytes);
+      // A browser that cannot make so long a string may give an empty one instead of failing.
+      return text.length === 0 && batch.bytes.length > 0 ? null : text;
+    } catch (error) {
+      return null;
     }
   }
   $('copy').addEventListener('click', async () => {
     if (!batch) return;
-    const copied = await copyText(decoder.decode(batch.bytes));
-    if (copied) setStatus('copied', batch.count);
-    else setStatus('copyFailed');
+    const copying = batch;
+    const text = textOfBatch();
+    const outcome = text === null ? 'copyTooLong' : await copyText(text);
+    if (outcome === 'copied') setStatus('copied', copying.count);
+    else setStatus(outcome, copying.bytes.length);
   });
 
-  // ---- Downloads: the same addresses as text, CSV or JSON.
+  // ---- Downloads: the batch in view as text, CSV or JSON, made in parts.
   const fileTypes = {text: ['macbatch.txt', 'text/plain'], csv: ['macbatch.csv', 'text/csv'],
                      json: ['macbatch.json', 'application/json']};
-  function save(bytes, kind) {
+  function save(parts, kind) {
     const [name, type] = fileTypes[kind];
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], {type: `${type};charset=utf-8`}));
+    link.href = URL.createObjectURL(new Blob(parts, {type: `${type};charset=utf-8`}));
     link.download = name;
     document.body.append(link);
     link.click();
@@ -311,30 +416,70 @@
   }
   $('download').addEventListener('click', () => {
     if (!batch) return;
+    showProblem('download', '');
     const kind = $('file-type').value;
     if (kind === 'text') {
-      save(batch.bytes, 'text');
+      save([batch.bytes], 'text');
       return;
     }
-    ask({type: 'download', kind}, (message) => {
-      if (message.type === 'file') save(message.bytes, message.kind);
-      else showProblem('count', message.message);
-    });
+    const parts = [];
+    document.body.dataset.downloadParts = '0';
+    ask({type: 'download', kind, batch: batch.id}, (message) => {
+      if (message.type === 'part') {
+        parts.push(new Blob([message.bytes]));  // held by the browser, not as one array
+        document.body.dataset.downloadParts = String(parts.length);
+      } else if (message.type === 'file') {
+        save(parts, message.kind);
+      } else if (message.type === 'crashed') {
+        lostBatch('download');
+      } else {
+        showProblem('download', message.message);
+      }
+    }, ['part']);
   });
 
-  // ---- Lookup, as macbatch-cli --lookup.
+  // ---- Lookup, as macbatch-cli --lookup: the typed lines and the chosen file,
+  // answered a part at a time into a view of their own.
+  const lookupView = virtualView('lookup-result');
+  let lookupShown = 0;  // the lookup whose answers are in view
+  let lookupCount = null;  // {lines, found} of the lookup in view, once it is whole
+  function showLookupCount() {
+    $('lookup-count').textContent = lookupCount ? t('lookedUp', lookupCount.lines, lookupCount.found) : '';
+  }
+  // A file dropped on the box is looked up as a file, never put into the box.
+  $('lookup-input').addEventListener('dragover', (event) => event.preventDefault());
+  $('lookup-input').addEventListener('drop', (event) => {
+    if (!event.dataTransfer || !event.dataTransfer.files.length) return;
+    event.preventDefault();
+    $('lookup-file').files = event.dataTransfer.files;
+  });
   $('lookup-form').addEventListener('submit', (event) => {
     event.preventDefault();
+    if (!started) {
+      showStatus();
+      return;
+    }
     showProblem('lookup', '');
-    ask({type: 'lookup', text: $('lookup-input').value, options: {format: $('format').value, lower: $('lower').checked}},
-        (message) => {
-          if (message.type !== 'lookup') {
-            showProblem('lookup', message.message);
-            return;
-          }
-          $('lookup-result').value = message.lines.join('\n');
-          showProblem('lookup', message.errors.join('\n'));
-        });
+    lookupCount = null;
+    showLookupCount();
+    lookupView.show([]);
+    const errors = [];
+    const options = {format: $('format').value, lower: $('lower').checked};
+    lookupShown = ask({type: 'lookup', text: $('lookup-input').value, files: [...$('lookup-file').files], options},
+                      (message) => {
+      if (message.id !== lookupShown) return;  // a later lookup has taken the view
+      if (message.type === 'lookup-part') {
+        lookupView.add({bytes: message.bytes, rows: message.rows});
+        if (message.errors.length) showProblem('lookup', errors.concat(message.errors).join('\n'));
+        errors.push(...message.errors);
+      } else if (message.type === 'lookup') {
+        lookupCount = {lines: message.lines, found: message.found};
+        showLookupCount();
+        if (message.moreErrors) showProblem('lookup', errors.concat(t('moreErrors', message.moreErrors)).join('\n'));
+      } else {
+        showProblem('lookup', message.message || t('generatorStopped'));
+      }
+    }, ['lookup-part']);
   });
 
   $('language').addEventListener('change', () => {
@@ -347,4 +492,5 @@
 
   poolChanged();
   applyLanguage();
+  connect();
 })();

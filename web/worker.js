@@ -2,7 +2,7 @@
 // progress, the downloads in each file type, the lookup and the vendor search.
 // In the single-file page this text follows the module and its WebAssembly
 // (as base64) in one blob; hosted, it loads macbatch.js beside it.
-/* global createMacbatch, importScripts */
+/* global createMacbatch, importScripts, FileReaderSync */
 if (typeof createMacbatch === 'undefined') importScripts('macbatch.js');
 
 function wasmOptions() {
@@ -15,31 +15,98 @@ function wasmOptions() {
 
 const ready = createMacbatch(wasmOptions());
 const stepSize = 1 << 16;
-let current = null;  // the last batch: its run and the options it was made with
+// A download goes to the page in parts of this size, so that no file type needs
+// the whole text in one piece of memory (or in one JavaScript string).
+const partBytes = 4 << 20;
+// The most text the page shows at once: the WebAssembly memory (2 GiB) holds
+// it beside the addresses, and the page holds a copy.
+const longestView = 1 << 30;
 
-// ADDRESS<TAB>ORGANISATION lines as CSV with a header, each field quoted where it must be.
-function csvOf(bytes) {
+// The batch the page shows, and the one made since that the page has not shown
+// yet: a download names the one it wants, so that one pressed during a Generate
+// saves the batch in view. Each is {id, run, options}.
+let inView = null;
+let newest = null;
+
+function shown(id) {
+  if (!newest || newest.id !== id) return;
+  if (inView) inView.run.close();
+  inView = newest;
+  newest = null;
+}
+
+// ADDRESS<TAB>ORGANISATION lines, a part at a time, as CSV with a header,
+// each field quoted where it must be.
+function csvWriter() {
+  const decoder = new TextDecoder();
+  const encoder = new TextEncoder();
   const quoted = (field) => (/[",\r\n]/.test(field) ? `"${field.replace(/"/g, '""')}"` : field);
-  const rows = ['address,organisation'];
-  for (const line of new TextDecoder().decode(bytes).split('\n')) {
-    if (line === '') continue;
-    const tab = line.indexOf('\t');
-    rows.push(`${line.slice(0, tab)},${quoted(line.slice(tab + 1))}`);
+  let header = 'address,organisation\r\n';
+  let rest = '';  // a line not yet ended
+  function rows(text, last) {
+    const lines = (rest + text).split('\n');
+    rest = last ? '' : lines.pop();
+    let out = header;
+    header = '';
+    for (const line of lines) {
+      if (line === '') continue;
+      const tab = line.indexOf('\t');
+      out += `${line.slice(0, tab)},${quoted(line.slice(tab + 1))}\r\n`;
+    }
+    return encoder.encode(out);
   }
-  return new TextEncoder().encode(rows.join('\r\n') + '\r\n');
+  return {add: (bytes) => rows(decoder.decode(bytes, {stream: true}), false), end: () => rows(decoder.decode(), true)};
+}
+
+// An exclude file as the lines of addresses it lists: a plain list as it is,
+// and the page's own CSV and JSON downloads by their address fields, each on
+// its own line so that an error names the file's line.
+function addressLines(text) {
+  const body = text.replace(/^\uFEFF/, '');
+  const firstLine = body.slice(0, (body.indexOf('\n') + 1 || body.length + 1) - 1).replace(/\r$/, '');
+  if (firstLine === 'address,organisation') {
+    return body.split('\n').map((line, at) => (at === 0 ? '' : line.split(',', 1)[0])).join('\n');
+  }
+  if (/^\s*\[/.test(body)) {
+    return body.split('\n').map((line) => {
+      const field = /^\s*\[?\s*\{"address": "([^"]*)"/.exec(line);
+      return field ? field[1] : /^\s*[[\]]*\s*$/.test(line) ? '' : line;
+    }).join('\n');
+  }
+  return body;
+}
+
+function readExcludeFiles(files) {
+  const reader = new FileReaderSync();
+  return (files || []).map((file) => {
+    try {
+      return {name: file.name, text: addressLines(reader.readAsText(file))};
+    } catch (error) {
+      // Changed or removed since it was chosen, say.
+      throw Object.assign(new Error(`cannot read '${file.name}': ${error.message}`), {field: 'exclude'});
+    }
+  });
 }
 
 function generate(mb, message) {
-  if (current) current.run.close();
-  current = null;
   let run;
   try {
-    run = mb.start(message.options);
+    run = mb.start({...message.options, excludeFiles: readExcludeFiles(message.excludeFiles)});
   } catch (error) {
+    // The batch in view stays as it is: its copy and downloads still hold.
     self.postMessage({type: 'problem', id: message.id, field: error.field || 'count', message: error.message});
     return;
   }
-  current = {run, options: message.options};
+  const size = run.printedSize({});
+  if (size > longestView) {
+    run.close();
+    self.postMessage({type: 'problem', id: message.id, field: 'count',
+                      message: `the batch would be ${size} bytes of text; the page shows at most ${longestView} ` +
+                               'at once: make fewer addresses or use a shorter separator, or use macbatch-cli'});
+    return;
+  }
+  if (newest) newest.run.close();
+  newest = {id: message.id, run, options: message.options};
   const started = performance.now();
   let lastReport = 0;
   while (run.made() < run.count) {
@@ -51,24 +118,72 @@ function generate(mb, message) {
     }
   }
   const drawn = performance.now();
-  const {bytes, rows} = run.printForView(message.options);
+  const {bytes, rows} = run.printForView({});
   const timings = {draw: drawn - started, print: performance.now() - drawn};
   self.postMessage({type: 'batch', id: message.id, count: run.count, bytes, rows, timings},
                    [bytes.buffer, rows.buffer]);
 }
 
 function download(message) {
-  if (!current) return;
-  const plain = {joined: false, wrap: false, json: false, showVendor: false};
-  let bytes;
-  if (message.kind === 'csv') {
-    bytes = csvOf(current.run.print({...current.options, ...plain, format: current.options.format, showVendor: true}));
-  } else if (message.kind === 'json') {
-    bytes = current.run.print({...current.options, ...plain, json: true});
-  } else {
-    bytes = current.run.print(current.options);
+  const batch = [inView, newest].find((held) => held && held.id === message.batch);
+  if (!batch) {
+    self.postMessage({type: 'problem', id: message.id, field: 'download', message: 'the batch is no longer held'});
+    return;
   }
-  self.postMessage({type: 'file', id: message.id, kind: message.kind, bytes}, [bytes.buffer]);
+  const plain = {joined: false, wrap: false, prefix: undefined, suffix: undefined, json: false, showVendor: false};
+  const layouts = {text: {}, csv: {...plain, showVendor: true}, json: {...plain, json: true}};
+  const csv = message.kind === 'csv' ? csvWriter() : null;
+  const send = (bytes) => self.postMessage({type: 'part', id: message.id, bytes}, [bytes.buffer]);
+  batch.run.printInParts(layouts[message.kind], partBytes, (bytes) => send(csv ? csv.add(bytes) : bytes));
+  if (csv) send(csv.end());
+  self.postMessage({type: 'file', id: message.id, kind: message.kind});
+}
+
+// Where each line of a lookup's answer starts.
+function lineStarts(bytes) {
+  const starts = [];
+  for (let at = 0; at < bytes.length; ++at) {
+    if (at === 0 || bytes[at - 1] === 10) starts.push(at);
+  }
+  return Uint32Array.from(starts);
+}
+
+// The typed lines, then each file, looked up a part at a time: each part goes
+// to the page's view as it is answered, with the first errors.
+const lookupPartLength = 1 << 20;
+const mostErrors = 100;
+function lookUp(mb, message) {
+  const sources = [{name: '', text: message.text}];
+  try {
+    const reader = new FileReaderSync();
+    for (const file of message.files || []) sources.push({name: file.name, text: reader.readAsText(file)});
+  } catch (error) {
+    self.postMessage({type: 'problem', id: message.id, field: 'lookup', message: error.message});
+    return;
+  }
+  let lines = 0;
+  let found = 0;
+  let errors = 0;
+  for (const {name, text} of sources) {
+    const body = text.replace(/^\uFEFF/, '');
+    for (let at = 0, firstLine = 1; at < body.length;) {
+      const lineEnd = body.indexOf('\n', Math.min(at + lookupPartLength, body.length));
+      const end = lineEnd < 0 ? body.length : lineEnd + 1;
+      const piece = body.slice(at, end);
+      const answer = mb.lookupBytes(piece, message.options, firstLine, name);
+      const pieceLines = (piece.match(/\n/g) || []).length + (piece.endsWith('\n') ? 0 : 1);
+      const rows = lineStarts(answer.bytes);
+      const shown = answer.errors.slice(0, Math.max(0, mostErrors - errors));
+      errors += answer.errors.length;
+      found += rows.length;  // before the rows are handed over
+      self.postMessage({type: 'lookup-part', id: message.id, bytes: answer.bytes, rows, errors: shown},
+                       [answer.bytes.buffer, rows.buffer]);
+      lines += pieceLines;
+      firstLine += pieceLines;
+      at = end;
+    }
+  }
+  self.postMessage({type: 'lookup', id: message.id, lines, found, moreErrors: Math.max(0, errors - mostErrors)});
 }
 
 self.onmessage = async (event) => {
@@ -84,7 +199,7 @@ self.onmessage = async (event) => {
     answer(mb, message);
   } catch (error) {
     // Out of memory, say: the module cannot be trusted after it, so the page starts another worker.
-    self.postMessage({type: 'crashed', id: message.id, message: `the generator stopped: ${error.message || error}`});
+    self.postMessage({type: 'crashed', id: message.id, message: String(error.message || error)});
     self.close();
   }
 };
@@ -94,13 +209,14 @@ function answer(mb, message) {
     self.postMessage({type: 'ready', windowScripts: mb.windowScripts, countLimit: mb.countLimit});
   } else if (message.type === 'generate') {
     generate(mb, message);
+  } else if (message.type === 'showing') {
+    shown(message.batch);
   } else if (message.type === 'download') {
     download(message);
   } else if (message.type === 'lookup') {
-    const lines = mb.lookup(message.text, message.options);
-    self.postMessage({type: 'lookup', id: message.id, lines: [...lines], errors: lines.errors});
+    lookUp(mb, message);
   } else if (message.type === 'vendors') {
-    const lines = message.text.trim() === '' ? [] : mb.vendors(message.text.trim());
+    const lines = message.text === '' ? [] : mb.vendors(message.text);
     self.postMessage({type: 'vendors', id: message.id, count: lines.length, lines: lines.slice(0, 200)});
   }
 }

@@ -11,6 +11,7 @@
 
 #include "batch/lookup_command.h"
 #include "core/batch_scripts.h"
+#include "core/quoted_text.h"
 #include "core/registry.h"
 #include "web/browser_random.h"
 #include "web/web_batch.h"
@@ -52,7 +53,10 @@ WebRequest requestOf(const val& options) {
   request.vendor = textOf(options, "vendor");
   request.prefixes = textOf(options, "prefixes");
   request.distinct = flagOf(options, "distinct");
-  request.exclude = textOf(options, "exclude");
+  request.exclude.push_back(ExcludeList{{}, textOf(options, "exclude")});
+  const val files = options["excludeFiles"];
+  for (unsigned i = 0, n = files["length"].as<unsigned>(); i < n; ++i)
+    request.exclude.push_back(ExcludeList{textOf(files[i], "name"), textOf(files[i], "text")});
   request.seed = textOf(options, "seed");
   return request;
 }
@@ -76,6 +80,29 @@ BatchLayout layoutOf(const val& options) {
 // The output view's longest row, in bytes.
 constexpr std::size_t viewRowWidth = 120;
 
+// Hands the text on to a JavaScript function in parts of about `partBytes`, as Uint8Arrays.
+class PartSink final : public ByteSink {
+ public:
+  PartSink(val receiver, std::size_t partBytes) : receiver_(std::move(receiver)), partBytes_(partBytes) {
+    part_.reserve(partBytes_ + BufferedWriter::capacity);
+  }
+  WriteStatus write(std::string_view bytes) override {
+    part_ += bytes;
+    if (part_.size() >= partBytes_) handOn();
+    return WriteStatus::ok;
+  }
+  void handOn() {
+    if (part_.empty()) return;
+    receiver_(bytesOf(part_));
+    part_.clear();
+  }
+
+ private:
+  val receiver_;
+  std::size_t partBytes_;
+  std::string part_;
+};
+
 class BatchRun {
  public:
   explicit BatchRun(const val& options) {
@@ -97,10 +124,24 @@ class BatchRun {
   val print(const val& layout) const {
     return bytesOf(batch_ ? batch_->print(layoutOf(layout)) : std::string());
   }
+  // How many bytes print(layout) gives once every address is drawn, or -1 where that is not known.
+  double printedSize(const val& layout) const {
+    const std::optional<std::uint64_t> size = batch_ ? batch_->printedSize(layoutOf(layout)) : std::nullopt;
+    return size ? static_cast<double>(*size) : -1;
+  }
+  // The text in parts of about `partBytes`, each handed to `receiver` as it is made.
+  void printInParts(const val& layout, double partBytes, val receiver) const {
+    if (!batch_) return;
+    PartSink sink(std::move(receiver), static_cast<std::size_t>(partBytes));
+    batch_->print(layoutOf(layout), sink);
+    sink.handOn();
+  }
   // The text and where the output view's rows start in it: {bytes, rows}.
-  val printForView(const val& layout) const {
-    const std::string text = batch_ ? batch_->print(layoutOf(layout)) : std::string();
-    const std::vector<std::uint32_t> rows = viewRowStarts(text, viewRowWidth);
+  val printForView(const val& options) const {
+    const BatchLayout layout = layoutOf(options);
+    const std::string text = batch_ ? batch_->print(layout) : std::string();
+    const std::vector<std::uint32_t> rows =
+        viewRowStarts(text, viewRowWidth, batch_ ? batch_->entryGrid(layout) : EntryGrid{});
     val result = val::object();
     result.set("bytes", bytesOf(text));
     result.set("rows",
@@ -113,18 +154,20 @@ class BatchRun {
   std::unique_ptr<WebBatch> batch_;
 };
 
-// As --lookup reads its lines: {bytes, errors}.
-val lookUp(const std::string& text, const val& options) {
+// As --lookup reads its lines: {bytes, errors}; the errors number the lines from `firstLine` and
+// name the file `source`, if it has a name.
+val lookUp(const std::string& text, const val& options, double firstLine, const std::string& source) {
+  const std::string where = source.empty() ? "" : quotedText(source) + ", ";
   StringSink sink;
   BufferedWriter out(sink);
   const LookupLayout layout{formatOf(options), flagOf(options, "lower"), "\n"};
   val errors = val::array();
-  std::size_t number = 1;
+  auto number = static_cast<std::size_t>(firstLine);
   for (std::size_t start = 0; start < text.size(); ++number) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     if (auto error =
             lookUpLine(std::string_view(text).substr(start, end - start), Registry::builtIn(), layout, out))
-      errors.call<void>("push", "line " + std::to_string(number) + ": " + *error);
+      errors.call<void>("push", where + "line " + std::to_string(number) + ": " + *error);
     start = end + 1;
   }
   out.flush();
@@ -165,6 +208,8 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("made", &BatchRun::made)
       .function("count", &BatchRun::count)
       .function("print", &BatchRun::print)
+      .function("printedSize", &BatchRun::printedSize)
+      .function("printInParts", &BatchRun::printInParts)
       .function("printForView", &BatchRun::printForView);
   emscripten::function("lookUp", &macbatch::lookUp);
   emscripten::function("vendorBlocks", &macbatch::vendorBlocks);

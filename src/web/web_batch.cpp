@@ -3,53 +3,45 @@
 #include "batch/address_list.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
-#include "core/registry.h"
+#include "core/mac_block.h"
 #include "core/quoted_text.h"
+#include "core/registry.h"
 
 namespace macbatch {
 namespace {
 
 std::string_view fieldOf(RequestField field) { return field == RequestField::vendor ? "vendor" : "count"; }
 
-std::optional<std::uint64_t> parseHexOctet(std::string_view digits) {
-  std::uint64_t value = 0;
-  for (const char digit : digits) {
-    const char lower = static_cast<char>(digit | 0x20);
-    if (digit >= '0' && digit <= '9') {
-      value = value << 4 | static_cast<std::uint64_t>(digit - '0');
-    } else if (lower >= 'a' && lower <= 'f') {
-      value = value << 4 | static_cast<std::uint64_t>(lower - 'a' + 10);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return value;
+// A word of the prefix list: a block as --block takes it, else a prefix as --oui takes it.
+std::variant<MacBlock, std::string> parseBlock(std::string_view word) {
+  if (word.find('/') != std::string_view::npos || word.find("..") != std::string_view::npos)
+    return parseMacBlock(word);
+  const std::optional<std::uint32_t> prefix = parseOui(word);
+  if (!prefix)
+    return quotedInput(word) + " is not a prefix (XX:XX:XX) or a block (ADDRESS/LEN or FIRST..LAST)";
+  if (isMulticastPrefix(*prefix))
+    return quotedInput(word) + " has the group (multicast) bit set in its first octet";
+  return prefixBlock(static_cast<MacAddress>(*prefix) << 24, 24);
 }
 
-std::optional<MacBlock> parseBlock(std::string_view text) {
-  const std::size_t slash = text.find('/');
-  if (slash == std::string_view::npos) {
-    const std::optional<std::uint32_t> prefix = parseOui(text);
-    if (!prefix) return std::nullopt;
-    return prefixBlock(static_cast<MacAddress>(*prefix) << 24, 24);
+std::size_t utf8Boundary(std::string_view text, std::size_t at) {
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
+// Where the row that starts at `rowStart` ends, when the line goes on past `width`.
+std::size_t rowEnd(std::string_view text, std::size_t rowStart, std::size_t width, const EntryGrid& grid) {
+  const std::uint64_t gridEnd = grid.first + grid.count * grid.size;
+  if (rowStart < grid.first) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(utf8Boundary(text, rowStart + width), grid.first));
   }
-  const std::optional<std::uint64_t> length = parseWholeNumber(text.substr(slash + 1));
-  if (!length || *length < 24 || *length > 48) return std::nullopt;
-  // Octets of two hex digits, each after the first behind a colon or a hyphen.
-  MacAddress base = 0;
-  std::size_t octets = 0;
-  for (std::size_t at = 0; at < slash; at += 3, ++octets) {
-    if (octets == 6 || at + 2 > slash || (at + 2 < slash && text[at + 2] != ':' && text[at + 2] != '-'))
-      return std::nullopt;
-    const std::optional<std::uint64_t> octet = parseHexOctet(text.substr(at, 2));
-    if (!octet) return std::nullopt;
-    base = base << 8 | *octet;
-  }
-  if (octets * 8 < *length) return std::nullopt;
-  base <<= 8 * (6 - octets);
-  const MacAddress hostBits = (MacAddress{1} << (48 - *length)) - 1;
-  if (base & hostBits) return std::nullopt;  // a block starts at its first address
-  return prefixBlock(base, static_cast<int>(*length));
+  if (rowStart >= gridEnd) return utf8Boundary(text, rowStart + width);
+  const std::uint64_t entries = (rowStart + width - grid.first) / grid.size;
+  std::uint64_t end = grid.first + entries * grid.size;
+  // An entry longer than a row (a long separator) takes a row of its own.
+  if (end <= rowStart) end = grid.first + ((rowStart - grid.first) / grid.size + 1) * grid.size;
+  return static_cast<std::size_t>(std::min<std::uint64_t>({end, gridEnd, text.size()}));
 }
 
 }  // namespace
@@ -61,33 +53,26 @@ std::variant<std::vector<MacBlock>, FieldProblem> parseBlockList(std::string_vie
        at = text.find_first_not_of(separators, at)) {
     const std::size_t end = std::min(text.find_first_of(separators, at), text.size());
     const std::string_view word = text.substr(at, end - at);
-    const std::optional<MacBlock> block = parseBlock(word);
-    if (!block)
-      return FieldProblem{"prefixes",
-                          quotedInput(word) + " is not a prefix (XX:XX:XX) or a block (XX:XX:XX:X0/28)"};
-    if (isMulticast(block->first)) {
-      return FieldProblem{"prefixes",
-                          quotedInput(word) + " has the group (multicast) bit set in its first octet"};
-    }
-    blocks.push_back(*block);
+    auto block = parseBlock(word);
+    if (std::string* problem = std::get_if<std::string>(&block))
+      return FieldProblem{"prefixes", std::move(*problem)};
+    blocks.push_back(std::get<MacBlock>(block));
     at = end;
   }
   if (blocks.empty()) return FieldProblem{"prefixes", "no prefix given"};
   return blocks;
 }
 
-std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width) {
+std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width, EntryGrid grid) {
   std::vector<std::uint32_t> starts;
   starts.reserve(text.size() / 18 + 1);
   std::size_t lineStart = 0;
   do {
     const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
-    for (std::size_t rowStart = lineStart;;) {
+    for (std::size_t rowStart = lineStart; rowStart < lineEnd || rowStart == lineStart;) {
       starts.push_back(static_cast<std::uint32_t>(rowStart));
       if (lineEnd - rowStart <= width) break;
-      rowStart += width;
-      while (rowStart < lineEnd && (static_cast<unsigned char>(text[rowStart]) & 0xC0) == 0x80) ++rowStart;
-      if (rowStart == lineEnd) break;
+      rowStart = rowEnd(text, rowStart, width, grid);
     }
     lineStart = lineEnd + 1;
   } while (lineStart < text.size());
@@ -114,9 +99,10 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
     case PoolKind::table:
       break;
     case PoolKind::vendor:
-      pool.vendor = std::string(trimmedLine(request.vendor));
-      if (pool.vendor->empty()) return FieldProblem{"vendor", "no vendor given"};
-      break;
+      if (request.vendor.empty()) return FieldProblem{"vendor", "no vendor given"};
+      pool.vendor = request.vendor;
+      if (request.prefixes.find_first_not_of(" \t\r\n,;") == std::string::npos) break;
+      [[fallthrough]];  // prefixes beside a vendor: both, as --oui beside --vendor
     case PoolKind::prefixes: {
       auto parsed = parseBlockList(request.prefixes);
       if (FieldProblem* problem = std::get_if<FieldProblem>(&parsed)) return std::move(*problem);
@@ -132,11 +118,17 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
     return FieldProblem{std::string(fieldOf(problem->field)), std::move(problem->message)};
   batch->source_.emplace(std::move(std::get<AddressSource>(chosen)));
 
-  auto excludedAddresses = parseAddressList(request.exclude);
-  if (const AddressListError* error = std::get_if<AddressListError>(&excludedAddresses))
-    return FieldProblem{"exclude", "line " + std::to_string(error->line) + ": " + error->message};
-  std::vector<std::uint64_t> excluded =
-      poolIndicesOf(std::get<std::vector<MacAddress>>(excludedAddresses), batch->source_->pool());
+  std::vector<MacAddress> excludedAddresses;
+  for (const ExcludeList& list : request.exclude) {
+    auto parsed = parseAddressList(list.text);
+    if (const AddressListError* error = std::get_if<AddressListError>(&parsed)) {
+      return FieldProblem{"exclude", (list.name.empty() ? "" : quotedText(list.name) + ", ") + "line " +
+                                         std::to_string(error->line) + ": " + error->message};
+    }
+    const auto& addresses = std::get<std::vector<MacAddress>>(parsed);
+    excludedAddresses.insert(excludedAddresses.end(), addresses.begin(), addresses.end());
+  }
+  std::vector<std::uint64_t> excluded = poolIndicesOf(excludedAddresses, batch->source_->pool());
 
   if (auto problem = countProblem(*count, batch->source_->pool().size(), excluded.size(), request.distinct))
     return FieldProblem{"count", std::move(problem->message)};
@@ -163,11 +155,33 @@ std::string WebBatch::print(BatchLayout layout) const {
   // An address and its separator take 18 bytes in most layouts: room for all of them at once.
   constexpr std::size_t usualEntryBytes = 18;
   StringSink sink;
-  sink.reserve(addresses_.size() * usualEntryBytes + layout.prefix.size() + layout.suffix.size());
-  BatchPrinter printer(std::move(layout), sink);
-  for (const MacAddress address : addresses_) BatchDraw::print(printer, *source_, address);
-  printer.finish();
+  const std::optional<std::uint64_t> size = printedSize(layout);
+  sink.reserve(size ? *size
+                    : addresses_.size() * usualEntryBytes + layout.prefix.size() + layout.suffix.size());
+  print(std::move(layout), sink);
   return sink.release();
+}
+
+WriteStatus WebBatch::print(BatchLayout layout, ByteSink& sink) const {
+  BatchPrinter printer(std::move(layout), sink);
+  for (const MacAddress address : addresses_) {
+    if (printer.stopped()) break;
+    BatchDraw::print(printer, *source_, address);
+  }
+  return printer.finish();
+}
+
+EntryGrid WebBatch::entryGrid(const BatchLayout& layout) const {
+  if (layout.json || layout.showVendor) return {};  // entries of many lengths: rows cut by width alone
+  const std::size_t address = formatMacAddress(0, layout.format).size();
+  return EntryGrid{layout.wrap ? layout.prefix.size() : 0,
+                   address + layout.separator.value_or(layout.lineEnd).size(), count()};
+}
+
+std::optional<std::uint64_t> WebBatch::printedSize(const BatchLayout& layout) const {
+  if (layout.json || layout.showVendor) return std::nullopt;
+  const EntryGrid grid = entryGrid(layout);
+  return grid.first + std::uint64_t{grid.count} * grid.size + (layout.wrap ? layout.suffix.size() : 0);
 }
 
 }  // namespace macbatch

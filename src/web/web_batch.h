@@ -22,15 +22,22 @@ inline constexpr std::uint64_t pageCountLimit = std::uint64_t{1} << 24;
 
 enum class PoolKind { table, vendor, prefixes, local };
 
+// A list of addresses one a line, and the name of the file it came from
+// (empty for the list typed into the form).
+struct ExcludeList {
+  std::string name;
+  std::string text;
+};
+
 // The form, as typed.
 struct WebRequest {
   std::string count = "20";
   PoolKind pool = PoolKind::table;
-  std::string vendor;    // with PoolKind::vendor
-  std::string prefixes;  // with PoolKind::prefixes: separated by spaces, commas or line ends
+  std::string vendor;    // with PoolKind::vendor, taken as macbatch-cli's --vendor takes it
+  std::string prefixes;  // with PoolKind::prefixes, and with PoolKind::vendor as --oui beside --vendor
   bool distinct = true;
-  std::string exclude;  // addresses one a line
-  std::string seed;     // empty: the browser's generator
+  std::vector<ExcludeList> exclude;
+  std::string seed;  // empty: the browser's generator
 };
 
 // `field` names the form's control: "count", "vendor", "prefixes", "exclude" or "seed".
@@ -39,15 +46,24 @@ struct FieldProblem {
   std::string message;
 };
 
-// The blocks of a text: 24-bit prefixes (XX:XX:XX) and blocks of any
-// length from 24 to 48 bits as the registry lists them (00:1B:C5:00:00/36);
-// the first word that is neither is the problem.
+// The blocks of a text separated by spaces, commas or line ends: 24-bit
+// prefixes (XX:XX:XX) as --oui takes them and blocks as --block takes them
+// (70:B3:D5:12:30:00/36, FIRST..LAST); the first word that is neither is the problem.
 std::variant<std::vector<MacBlock>, FieldProblem> parseBlockList(std::string_view text);
 
-// Where each row of the page's output view starts: at every line and every
-// `width` bytes of a longer line (never inside a UTF-8 sequence), so that the
-// view shows a joined batch of any length a row at a time.
-std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width);
+// Where a printed batch's entries lie: `count` entries of `size` bytes each
+// from `first` on (an address and its separator), then the suffix.
+struct EntryGrid {
+  std::uint64_t first = 0;
+  std::uint64_t size = 1;
+  std::uint64_t count = 0;
+};
+
+// Where each row of the page's output view starts: at every line, and where a
+// line is longer than `width` bytes, between two entries (so that no address is
+// cut), or every `width` bytes of the prefix and suffix (never inside a UTF-8
+// sequence). So the view shows a joined batch of any length a row at a time.
+std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width, EntryGrid grid);
 
 class WebBatch {
  public:
@@ -62,6 +78,13 @@ class WebBatch {
 
   // The addresses drawn so far in `layout`.
   std::string print(BatchLayout layout) const;
+  // The same, handed to `sink` a part at a time, for texts longer than memory holds at once.
+  WriteStatus print(BatchLayout layout, ByteSink& sink) const;
+  // Where the entries of print(layout) lie, once every address is drawn.
+  EntryGrid entryGrid(const BatchLayout& layout) const;
+  // How long print(layout) is once every address is drawn, where every entry
+  // has the same length (no organisations, no JSON).
+  std::optional<std::uint64_t> printedSize(const BatchLayout& layout) const;
 
  private:
   WebBatch() = default;

@@ -17,6 +17,7 @@ import csv
 import functools
 import http.server
 import io
+import json
 import os
 import pathlib
 import re
@@ -41,7 +42,7 @@ LABELS = ["Count", "Pool", "Vendor", "Prefixes", "Seed", "Format", "Lower case",
           "Look up", "Output"]
 
 
-def start_browser(language, folder, loopback=False):
+def start_browser(language, folder, loopback=False, scripts=True):
     """Chromium with no way out: only this machine's 127.0.0.1, and that only when `loopback`."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -53,7 +54,9 @@ def start_browser(language, folder, loopback=False):
                  "--host-resolver-rules=MAP * ~NOTFOUND" + (", EXCLUDE 127.0.0.1" if loopback else "")]:
         options.add_argument(flag)
     options.add_argument(f"--user-data-dir={folder}/profile")
-    options.add_experimental_option("prefs", {"intl.accept_languages": language})
+    options.add_experimental_option("prefs", {"intl.accept_languages": language,
+                                              "profile.managed_default_content_settings.javascript":
+                                                  1 if scripts else 2})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior",
@@ -182,7 +185,11 @@ class PageTest(unittest.TestCase):
         blocks = self.driver.find_element(By.ID, "vendor-blocks")
         wait_for(lambda: blocks.text, 10, "the list of blocks")
         expected = cli("--list-vendors", "raspberry").decode().splitlines()
-        self.assertEqual(blocks.text.split("\n"), [line.replace("\t", " ") for line in expected])
+        # Each block as the prefixes field and --block take it.
+        full = [re.sub(r"^([0-9A-F:]+)/24\t", r"\1\t", line) for line in expected]
+        full = [re.sub(r"^([0-9A-F:]+)/(\d+)", lambda m: m[1] + ":00" * (5 - m[1].count(":")) + "/" + m[2], line)
+                for line in full]
+        self.assertEqual(blocks.text.split("\n"), [line.replace("\t", " ") for line in full])
         self.assertEqual(self.driver.find_element(By.ID, "vendor-count").text, f"{len(expected)} matching blocks")
 
     def test_a_batch_of_twenty_through_the_controls_and_the_keyboard(self):
@@ -210,6 +217,9 @@ class PageTest(unittest.TestCase):
             (lambda p: (p.set_check("Joined", True), p.set_text("Separator", ";")), "Text",
              ["-n", "20", "--seed", "42", "--joined", ";"]),
             (lambda p: None, "JSON", ["-n", "20", "--seed", "42", "--json"]),
+            # JSON holds the addresses alone, whatever the text's layout (as --json refuses --wrap).
+            (lambda p: (p.set_check("Joined", True), p.set_check("Wrap", True)), "JSON",
+             ["-n", "20", "--seed", "42", "--json"]),
             (lambda p: (p.choose("Pool", "A vendor (every registry block)"), p.set_text("Vendor", "cisco"),
                         p.choose("Format", "AABB.CCDD.EEFF"), p.set_check("Lower case", True)), "Text",
              ["-n", "20", "--seed", "42", "--vendor", "cisco", "--format", "dot", "--lower"]),
@@ -242,7 +252,7 @@ class PageTest(unittest.TestCase):
 
     def test_a_registry_block_as_the_pool(self):
         self.page.choose("Pool", "Prefixes")
-        self.page.set_text("Prefixes", "00:1B:C5:00:00/36")
+        self.page.set_text("Prefixes", "00:1B:C5:00:00:00/36")
         self.page.set_text("Count", "4096")
         self.page.generate()
         made = self.page.download("Text").decode().split()
@@ -258,14 +268,16 @@ class PageTest(unittest.TestCase):
         self.page.set_text("Seed", "5")
         self.page.set_text("Exclude", "\n".join(excluded[:10]))
         self.page.control("Exclude file").send_keys(str(listing))
-        wait_for(lambda: len(self.page.control("Exclude").get_attribute("value").split()) == 20)
+        files = self.driver.find_element(By.ID, "exclude-files")
+        wait_for(lambda: "in-use.txt" in files.text)
+        self.assertEqual(len(self.page.control("Exclude").get_attribute("value").split()), 10)  # the file stays a file
         # A file dropped on the box is added as well.
         self.driver.execute_script("""
             const drop = new DataTransfer();
             drop.items.add(new File([arguments[1]], 'dropped.txt', {type: 'text/plain'}));
             arguments[0].dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));""",
                                    self.page.control("Exclude"), expected[20] + "\n")
-        wait_for(lambda: len(self.page.control("Exclude").get_attribute("value").split()) == 21)
+        wait_for(lambda: "dropped.txt" in files.text)
         excluded.append(expected[20])
         self.page.generate()
         made = self.page.download("Text").decode().split()
@@ -275,15 +287,94 @@ class PageTest(unittest.TestCase):
         self.assertEqual(len(set(made)), 40)
         listing.write_text("\n".join(excluded) + "\n")
         self.assertEqual(made, cli("-n", "40", "--seed", "5", "--exclude", str(listing)).decode().split())
+        # The page's own CSV and JSON downloads are exclude files too, and "Forget the files" drops them.
+        saved = {}
+        for file_type in ["CSV", "JSON"]:
+            saved[file_type] = pathlib.Path(self.folder) / f"batch.{file_type.lower()}"
+            saved[file_type].write_bytes(self.page.download(file_type))
+        self.page.control("Forget the files").click()
+        self.page.set_text("Exclude", "")
+        for file_type in ["CSV", "JSON"]:
+            self.page.control("Exclude file").send_keys(str(saved[file_type]))
+        wait_for(lambda: "batch.json" in files.text)
+        self.assertNotIn("in-use.txt", files.text)
+        self.page.generate()
+        again = self.page.download("Text").decode().split()
+        listing.write_text("\n".join(made) + "\n")
+        self.assertEqual(again, cli("-n", "40", "--seed", "5", "--exclude", str(listing)).decode().split())
+        self.assertFalse(set(again) & set(made))
+
+    def test_a_large_exclude_file_is_read_as_a_file(self):
+        listing = pathlib.Path(self.folder) / "large.txt"
+        listing.write_bytes(cli("-n", "300000", "--seed", "9"))
+        self.page.control("Exclude file").send_keys(str(listing))
+        wait_for(lambda: "large.txt (5,400,000 bytes)" in self.driver.find_element(By.ID, "exclude-files").text)
+        self.assertEqual(self.page.control("Exclude").get_attribute("value"), "")
+        self.page.set_text("Seed", "9")
+        started = time.monotonic()
+        self.page.generate(seconds=30)
+        print(f"\n  20 made beside a 5.4 MB exclude file in {time.monotonic() - started:.1f} s", file=sys.stderr)
+        self.assertEqual(self.page.download("Text"), cli("-n", "20", "--seed", "9", "--exclude", str(listing)))
+        # An error names the file and its line.
+        listing.write_text("00:1B:63:84:45:E6\nnonsense\n")
+        self.page.control("Forget the files").click()
+        self.page.control("Exclude file").send_keys(str(listing))
+        self.page.control("Generate").click()
+        wait_for(lambda: self.page.error_beside("Exclude"), 10, "the error")
+        self.assertEqual(self.page.error_beside("Exclude"), "'large.txt', line 2: 'nonsense' is not an address")
 
     def test_a_lookup_is_what_the_command_line_prints(self):
         addresses = ["00:1B:63:84:45:E6", "02:00:00:00:00:01", "FF:FF:FF:FF:FF:FF", "00-50-C2-00-10-00"]
         self.page.set_text("Addresses to look up", "\n".join(addresses + ["not-an-address"]))
         self.page.control("Look up").click()
-        wait_for(lambda: self.page.control("Lookup result").get_attribute("value"))
-        self.assertEqual(self.page.control("Lookup result").get_attribute("value") + "\n",
-                         cli("--lookup", *addresses).decode())
+        wait_for(lambda: self.driver.find_element(By.ID, "lookup-count").text)
+        self.assertEqual(self.lookup_rows() + "\n", cli("--lookup", *addresses).decode())
         self.assertIn("'not-an-address' is not an address", self.page.error_beside("Addresses to look up"))
+        # A file dropped on the box is looked up after the typed lines, and stays out of the box.
+        self.driver.execute_script("""
+            const drop = new DataTransfer();
+            drop.items.add(new File([arguments[1]], 'dropped.txt', {type: 'text/plain'}));
+            arguments[0].dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));""",
+                                   self.page.control("Addresses to look up"), "\n".join(addresses[:2]))
+        self.page.control("Look up").click()
+        wait_for(lambda: self.driver.find_element(By.ID, "lookup-count").text == "7 lines read, 6 answered")
+        self.assertEqual(self.lookup_rows() + "\n", cli("--lookup", *addresses, *addresses[:2]).decode())
+        self.assertEqual(self.page.control("Addresses to look up").get_attribute("value"),
+                         "\n".join(addresses + ["not-an-address"]))
+
+    def lookup_rows(self, where="0"):
+        """The rows of the lookup's view in sight with its scroll at `where` (JavaScript, of the box)."""
+        return self.driver.execute_script(f"""return (async () => {{
+            const box = document.getElementById('lookup-result');
+            box.scrollTop = {where};
+            box.dispatchEvent(new Event('scroll'));
+            await new Promise(requestAnimationFrame);
+            await new Promise(requestAnimationFrame);
+            return document.getElementById('lookup-result-rows').textContent;
+            }})()""")
+
+    def test_a_large_lookup_file_is_answered_into_a_view(self):
+        listing = pathlib.Path(self.folder) / "lookup.txt"
+        addresses = cli("-n", "300000", "--seed", "11", "--local").decode().splitlines()
+        addresses[1000] = "nonsense"
+        listing.write_text("\n".join(addresses) + "\n")
+        self.page.set_text("Addresses to look up", "00:1B:63:84:45:E6")
+        self.page.control("Look-up file").send_keys(str(listing))
+        started = time.monotonic()
+        self.page.control("Look up").click()
+        count = self.driver.find_element(By.ID, "lookup-count")
+        wait_for(lambda: count.text, 60, "the answer")
+        print(f"\n  300,001 lines looked up in {time.monotonic() - started:.1f} s", file=sys.stderr)
+        self.assertEqual(count.text, "300,001 lines read, 300,000 answered")
+        self.assertEqual(self.page.error_beside("Addresses to look up"),
+                         "'lookup.txt', line 1001: 'nonsense' is not an address")
+        self.assertEqual(self.page.control("Addresses to look up").get_attribute("value"), "00:1B:63:84:45:E6")
+        expected = ("00:1B:63:84:45:E6\tApple, Inc.\n" + "".join(
+            f"{address}\tlocally administered\n" for address in addresses if address != "nonsense")).splitlines()
+        first = self.lookup_rows().split("\n")
+        self.assertEqual(first, expected[:len(first)])
+        last = self.lookup_rows("box.scrollHeight").split("\n")
+        self.assertEqual(last, expected[-len(last):])
 
     def test_errors_stand_beside_the_field_that_caused_them(self):
         cases = [
@@ -293,7 +384,11 @@ class PageTest(unittest.TestCase):
             ("Prefixes", "Count", "16777217", "Count", "the pool holds only 16777216"),
             ("A block", "Count", "4097", "Count", "the pool holds only 4096"),
             ("A vendor (every registry block)", "Vendor", "no such maker qq", "Vendor", "no assignment's organisation"),
-            ("Prefixes", "Prefixes", "00:1B:C5:00:08/36", "Prefixes", "is not a prefix (XX:XX:XX) or a block"),
+            ("Prefixes", "Prefixes", "00:1B:C5:00:08:00/36", "Prefixes", "the bits past the prefix length must be zero"),
+            # The blocks --block takes, and only those: the short form is refused as the command line refuses it.
+            ("Prefixes", "Prefixes", "00:55:DA:50/28", "Prefixes", "'00:55:DA:50/28' does not start with a MAC address"),
+            ("Prefixes", "Prefixes", "00:1B:63 nonsense", "Prefixes",
+             "'nonsense' is not a prefix (XX:XX:XX) or a block (ADDRESS/LEN or FIRST..LAST)"),
             ("The window's vendor table", "Exclude", "00:1B:63:84:45:E6\nnonsense", "Exclude", "line 2"),
             ("The window's vendor table", "Seed", "-1", "Seed", "'-1' is not a whole number"),
             ("The window's vendor table", "Count", "20 addresses", "Count", "is not a whole number"),
@@ -303,7 +398,7 @@ class PageTest(unittest.TestCase):
                 self.page.settle()
                 self.page.choose("Pool", "Prefixes" if pool == "A block" else pool)
                 if pool == "A block":  # a registry block of 4096 addresses, as the vendor search lists it
-                    self.page.set_text("Prefixes", "00:1B:C5:00:00/36")
+                    self.page.set_text("Prefixes", "00:1B:C5:00:00:00/36")
                 elif pool == "Prefixes" and label != "Prefixes":
                     self.page.set_text("Prefixes", "00:1B:63")
                 self.page.set_text(label, text)
@@ -316,6 +411,105 @@ class PageTest(unittest.TestCase):
         self.page.set_text("Count", "3")
         self.page.generate()
         self.assertEqual(self.page.error_beside("Count"), "")
+
+    def test_after_a_failed_generate_copy_and_every_download_hold_the_batch_in_view(self):
+        self.page.set_text("Seed", "42")
+        self.page.generate()
+        failures = [
+            (lambda p: p.set_text("Count", "abc"), "'abc' is not a whole number"),
+            # More text than the page holds: refused before the draw, not a generator that runs out of memory.
+            (lambda p: (p.set_text("Count", "16777216"), p.set_check("Joined", True), p.set_text("Separator", "-" * 60)),
+             "the batch would be 1291845632 bytes of text; the page shows at most 1073741824 at once"),
+        ]
+        for setup, message in failures:
+            setup(self.page)
+            self.page.control("Generate").click()
+            wait_for(lambda: self.page.error_beside("Count"), 10, "the error")
+            self.assertIn(message, self.page.error_beside("Count"))
+            self.assertEqual(self.page.status(), "Made 20 addresses")
+            self.page.set_check("One per line", True)
+            for file_type, arguments in [("JSON", ["--json"]), ("CSV", None), ("Text", [])]:
+                with self.subTest(message=message, file_type=file_type):
+                    saved = self.page.download(file_type)
+                    if arguments is not None:
+                        self.assertEqual(saved, cli("-n", "20", "--seed", "42", *arguments))
+                    else:
+                        self.assertEqual(len(saved.decode().split("\r\n")), 22)
+        # Download pressed while the next batch is being made saves the batch in view.
+        self.page.set_text("Count", "1000000")
+        Select(self.page.control("File type")).select_by_visible_text("JSON")
+        for old in self.page.downloads.glob("*"):
+            old.unlink()
+        self.driver.execute_script("arguments[0].click(); arguments[1].click()",
+                                   self.page.control("Generate"), self.page.control("Download"))
+        self.page.wait_for_batch()
+        self.assertEqual(self.page.status(), "Made 1,000,000 addresses")
+        saved = wait_for(lambda: [f for f in self.page.downloads.glob("*.json")], 30, "the download")
+        wait_for(lambda: not list(self.page.downloads.glob("*.crdownload")), 30, "the download's end")
+        self.assertEqual(saved[0].read_bytes(), cli("-n", "20", "--seed", "42", "--json"))
+
+    def test_the_joined_view_wraps_between_addresses(self):
+        entry = r"[0-9A-F]{2}(?::[0-9A-F]{2}){5}"
+        for separator in ["; ", "<" + "-" * 150 + ">"]:
+            with self.subTest(separator=separator):
+                self.page.settle()
+                self.page.set_check("Joined", True)
+                self.page.set_text("Separator", separator)
+                self.page.set_text("Count", "500")
+                self.page.generate()
+                rows = self.driver.execute_script("""return (async () => {
+                    const box = document.getElementById('output');
+                    const rows = [];
+                    for (let top = 0; top < box.scrollHeight; top += box.clientHeight) {
+                      box.scrollTop = top;
+                      box.dispatchEvent(new Event('scroll'));
+                      await new Promise(requestAnimationFrame);
+                      rows.push(...document.getElementById('output-rows').textContent.split('\\n'));
+                    }
+                    return rows;
+                    })()""")
+                whole = re.compile(f"^({entry}{re.escape(separator)})*({entry})?$")
+                self.assertTrue(all(whole.match(row) for row in rows), [r for r in rows if not whole.match(r)][:3])
+                self.assertTrue(any(len(row) > 17 + len(separator) for row in rows) or len(separator) > 100)
+
+    def test_copy_past_the_longest_text_leaves_the_clipboard_as_it_was(self):
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        self.driver.execute_script("return navigator.clipboard.writeText('held before')")
+        self.page.set_check("Joined", True)
+        self.page.set_text("Separator", "," * 170)  # 3,000,000 entries of 187 characters: past 536,870,888
+        self.page.set_text("Count", "3000000")
+        self.page.generate()
+        self.page.control("Copy").click()
+        wait_for(lambda: self.page.status().startswith("Not copied"), 60, "the refusal")
+        self.assertIn("561,000,000 bytes", self.page.status())
+        self.assertEqual(self.driver.execute_script("return navigator.clipboard.readText()"), "held before")
+
+    def test_when_the_clipboard_refuses_the_fallback_is_refused_above_what_it_holds(self):
+        self.driver.execute_script(
+            "navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'))")
+        self.page.set_text("Count", "100000")
+        self.page.generate()
+        started = time.monotonic()
+        self.page.control("Copy").click()
+        wait_for(lambda: "too long to copy another way" in self.page.status(), 10, "the refusal")
+        self.assertLess(time.monotonic() - started, 5)
+        self.page.set_text("Count", "20")
+        self.page.generate()
+        self.page.control("Copy").click()  # a short batch goes through the fallback
+        wait_for(lambda: self.page.status() in ("Copied 20 MAC addresses", "The browser did not allow the copy"))
+
+    def test_downloads_are_made_in_parts(self):
+        self.page.set_text("Count", "300000")
+        self.page.set_text("Seed", "3")
+        self.page.generate()
+        saved = self.page.download("JSON")
+        self.assertGreater(int(self.driver.execute_script("return document.body.dataset.downloadParts")), 2)
+        self.assertEqual(saved, cli("-n", "300000", "--seed", "3", "--json"))
+        rows = list(csv.reader(io.StringIO(self.page.download("CSV").decode(), newline="")))
+        self.assertGreater(int(self.driver.execute_script("return document.body.dataset.downloadParts")), 1)
+        self.assertEqual(rows, [["address", "organisation"]] +
+                         [[entry["address"], entry["vendor"]] for entry in json.loads(saved)])
 
     def test_a_million_distinct_addresses_while_the_page_answers_clicks(self):
         self.page.driver.execute_script("""
@@ -375,6 +569,117 @@ class PageTest(unittest.TestCase):
                                     {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
         self.page.screenshot("web-dark.png")
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+class InterfaceTest(unittest.TestCase):
+    """createMacbatch() as other pages and workers call it, in a worker of the single file's own text."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="macbatch-web-api-")
+        cls.driver = start_browser("en-US", cls.folder)
+        Page(cls.driver, cls.folder)
+        cls.driver.execute_script("""
+            const text = document.getElementById('macbatch-worker').textContent + `
+              self.onmessage = async (event) => {
+                const mb = await ready;
+                try {
+                  self.postMessage({text: mb.batch(event.data)});
+                } catch (error) {
+                  self.postMessage({field: error.field, message: error.message});
+                }
+              };`;
+            const worker = new Worker(URL.createObjectURL(new Blob([text], {type: 'text/javascript'})));
+            window.batchOf = (options) => new Promise((resolve) => {
+              worker.onmessage = (event) => resolve(event.data);
+              worker.postMessage(options);
+            });""")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_edge_values_give_what_the_command_line_gives_or_a_named_error(self):
+        cases = [
+            # (options as JavaScript, the same on the command line or None, the field at fault or None)
+            ("{count: 3, seed: 2**53 + 1}", None, "seed"),
+            ("{count: 3, seed: 1.5}", None, "seed"),
+            ("{count: 3, seed: '9007199254740993'}", ["-n", "3", "--seed", "9007199254740993"], None),
+            ("{count: 3, seed: 2**53 - 1}", ["-n", "3", "--seed", str(2**53 - 1)], None),
+            ("{count: 3, seed: 2n**64n - 1n}", ["-n", "3", "--seed", str(2**64 - 1)], None),
+            ("{count: 3, seed: 7, prefix: 'A'}", ["-n", "3", "--seed", "7", "--prefix", "A"], None),
+            ("{count: 3, seed: 7, joined: true, suffix: 'Z'}", ["-n", "3", "--seed", "7", "--joined", "--suffix", "Z"],
+             None),
+            ("{count: 40, seed: 7, pool: {vendor: 'raspberry', prefixes: '00:1B:63'}}",
+             ["-n", "40", "--seed", "7", "--vendor", "raspberry", "--oui", "00:1B:63"], None),
+            ("{count: 3, seed: 7, pool: {vendor: ' raspberry'}}", ["-n", "3", "--seed", "7", "--vendor", " raspberry"],
+             "vendor"),
+            ("{count: 3, seed: 7, pool: {prefixes: '00:55:DA:50/28'}}",
+             ["-n", "3", "--seed", "7", "--block", "00:55:DA:50/28"], "prefixes"),
+            ("{count: 3, seed: 7, pool: {prefixes: '00:55:DA:50:00:00/28'}}",
+             ["-n", "3", "--seed", "7", "--block", "00:55:DA:50:00:00/28"], None),
+            ("{count: 16, seed: 7, pool: {prefixes: '02:00:00:00:00:00..02:00:00:00:00:0F'}}",
+             ["-n", "16", "--seed", "7", "--block", "02:00:00:00:00:00..02:00:00:00:00:0F"], None),
+            ("{count: 3, seed: 7, joined: true, separator: '\\uD800x'}", None, "separator"),
+            ("{count: 3, seed: 7, joined: true, separator: 'x\\uDC00'}", None, "separator"),
+            ("{count: 3, seed: 7, joined: true, separator: '\\uD83D\\uDE00'}",
+             ["-n", "3", "--seed", "7", "--joined", "\U0001F600"], None),
+            ("{count: 3, seed: 7, wrap: true, prefix: '\\uDFFF'}", None, "prefix"),
+        ]
+        for options, arguments, field in cases:
+            with self.subTest(options=options):
+                answer = self.driver.execute_script(f"return batchOf({options})")
+                expected = None
+                if arguments:
+                    done = subprocess.run([CLI, *arguments], capture_output=True, timeout=60)
+                    expected = done.stdout.decode() if done.returncode == 0 else done.stderr.decode()
+                if field is None:
+                    self.assertEqual(answer.get("text"), expected, answer)
+                else:
+                    self.assertEqual(answer.get("field"), field, answer)
+                    if expected is not None:  # the command line refuses it with the same words
+                        self.assertIn(answer["message"], expected)
+
+
+class WithoutScriptsTest(unittest.TestCase):
+    """Scripts off, or a page that cannot start its generator: nothing typed leaves, and the page says why."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="macbatch-web-off-")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_with_scripts_off_the_form_sends_nothing(self):
+        driver = start_browser("en-US", self.folder, scripts=False)
+        try:
+            url = pathlib.Path(PAGE).resolve().as_uri()
+            driver.get(url)
+            self.assertIn("JavaScript, which is off", driver.find_element(By.TAG_NAME, "body").text)
+            for control in ["count", "seed", "lookup-input"]:
+                box = driver.find_element(By.ID, control)
+                box.send_keys("secret-" + control)
+                box.send_keys(Keys.ENTER)
+                driver.find_element(By.ID, "generate").click()
+                driver.find_element(By.ID, "lookup").click()
+                time.sleep(0.3)
+                self.assertEqual(driver.current_url, url)
+                self.assertNotIn("secret", driver.current_url)
+        finally:
+            driver.quit()
+
+    def test_the_hosted_files_opened_from_disk_say_why_they_cannot_start(self):
+        driver = start_browser("en-US", self.folder)
+        try:
+            driver.get((pathlib.Path(PAGE).parent / "site" / "index.html").resolve().as_uri())
+            status = driver.find_element(By.ID, "status")
+            wait_for(lambda: "needs a web server" in status.text, 10, "the reason")
+            driver.find_element(By.ID, "generate").click()
+            self.assertIn("open macbatch.html", status.text)
+            self.assertEqual(driver.execute_script("return document.body.dataset.ready"), "failed")
+        finally:
+            driver.quit()
 
 
 class BrowserLanguageTest(unittest.TestCase):
