@@ -4,16 +4,18 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "batch/address_list.h"
 #include "batch/json_text.h"
 #include "cli/station.h"
 #include "cli/system_random.h"
+#include "core/quoted_text.h"
 #include "files/file_path.h"
 #include "files/input_text.h"
 #include "ledger/ledger.h"
+#include "ledger/location.h"
 #include "ledger/open_store.h"
-#include "core/quoted_text.h"
 
 namespace macbatch {
 namespace {
@@ -23,9 +25,9 @@ using namespace ledger;
 struct LedgerStreams {
   ByteSink& sink;
   BufferedWriter& out;
-  std::vector<std::string>& errors;
-  std::vector<std::string>& warnings;
+  RunStreams& run;
   std::optional<WriteStatus> printed;  // when a printer of its own wrote to the sink
+  std::optional<RecordedBatch> recorded;
 };
 
 Actor actorOf(const CliOptions& options) {
@@ -85,8 +87,46 @@ int init(const CliOptions& options, const BatchLayout&, LedgerStreams&) {
   return exitSuccess;
 }
 
+// The file a path names once every link on the way is followed, as far as it exists.
+std::filesystem::path resolvedPath(std::filesystem::path path) {
+  std::error_code error;
+  for (int links = 0; links < 40 && std::filesystem::is_symlink(path, error); ++links) {
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  const std::filesystem::path whole =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  return error ? path.lexically_normal() : whole;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+    const bool same = std::filesystem::equivalent(a, b, error);
+    if (!error) return same;
+  }
+  return resolvedPath(a) == resolvedPath(b);
+}
+
+// Writing the output over the ledger, or over the journal SQLite keeps beside it, would destroy the
+// record of every address handed out, and the next `init` would hand them out again.
+void refuseOutputOverLedger(const CliOptions& options) {
+  const std::string& location = options.ledger.location;
+  if (!options.outputFile || isServerLocation(location)) return;
+  const std::filesystem::path output = pathFromUtf8(*options.outputFile);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (sameFile(output, pathFromUtf8(location + suffix))) {
+      throw LedgerError("-o " + quotedText(*options.outputFile) +
+                        (*suffix ? " is a file of the ledger " : " is the ledger ") + quotedText(location) +
+                        "; nothing was allocated");
+    }
+  }
+}
+
 int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams& streams) {
   const LedgerOptions& given = options.ledger;
+  refuseOutputOverLedger(options);
   AllocationRequest request;
   request.units = given.count;
   if (given.tagsFile) request.unitTags = readTags(*given.tagsFile);
@@ -97,6 +137,7 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
   const Allocation allocation = ledger.allocate(request, actorOf(options));
 
   // Committed: from here on the units are used up, printed or not.
+  streams.recorded = RecordedBatch{allocation.batch, allocation.bases.size()};
   const std::uint64_t perUnit = given.allAddresses ? allocation.step : 1;
   if (!allocation.tags.empty()) {
     std::string& out = streams.out.buffer();
@@ -118,8 +159,9 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
   }
   const std::uint64_t freeAddresses = allocation.freeUnits * allocation.step;
   if (given.warnBelow && freeAddresses < *given.warnBelow) {
-    streams.warnings.push_back("only " + std::to_string(freeAddresses) + " addresses stay free in " +
-                               maskedLocation(given.location));
+    if (streams.run.reportWarning)
+      streams.run.reportWarning("only " + std::to_string(freeAddresses) + " addresses stay free in " +
+                                maskedLocation(given.location));
   }
   return exitSuccess;
 }
@@ -248,7 +290,7 @@ int find(const CliOptions& options, const BatchLayout& layout, LedgerStreams& st
     const std::optional<MacAddress> address = parseMacAddress(item);
     const std::vector<UnitRecord> found = address ? ledger.findAddress(*address) : ledger.findTag(item);
     if (found.empty()) {
-      streams.errors.push_back(quotedInput(item) + " is in no unit of the ledger");
+      streams.run.reportError(quotedInput(item) + " is in no unit of the ledger");
       exitCode = exitFailure;
     }
     for (const UnitRecord& unit : found) appendUnitCsv(out, unit, layout);
@@ -270,6 +312,7 @@ int exportUnits(const CliOptions& options, const BatchLayout& layout, LedgerStre
     out += layout.lineEnd;
   }
   ledger.forEachUnit([&](const UnitRecord& unit) {
+    if (options.ledger.batch && unit.batch != *options.ledger.batch) return;
     if (json) {
       out += first ? "" : ",";
       out += layout.lineEnd + "  ";
@@ -296,8 +339,7 @@ int log(const CliOptions& options, const BatchLayout& layout, LedgerStreams& str
 
 }  // namespace
 
-LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSink& output,
-                    std::vector<std::string>& errors, std::vector<std::string>& warnings) {
+LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSink& output, RunStreams& run) {
   using Handler = int (*)(const CliOptions&, const BatchLayout&, LedgerStreams&);
   constexpr std::array<std::pair<LedgerAction, Handler>, 8> handlers = {{
       {LedgerAction::init, init},
@@ -310,21 +352,31 @@ LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSi
       {LedgerAction::log, log},
   }};
   BufferedWriter out(output);
-  LedgerStreams streams{output, out, errors, warnings, std::nullopt};
+  LedgerStreams streams{output, out, run, std::nullopt, std::nullopt};
   LedgerRun result;
   try {
     for (const auto& [action, handler] : handlers) {
       if (action == options.ledger.action) result.exitCode = handler(options, layout, streams);
     }
   } catch (const LedgerError& error) {
-    errors.push_back(error.what());
+    run.reportError(error.what());
     return result;
   } catch (const SystemRandomFailure& failure) {
-    errors.push_back(failure.what());
+    run.reportError(failure.what());
     return result;
   }
   result.written = streams.printed ? *streams.printed : out.flush();
+  result.recorded = streams.recorded;
   return result;
+}
+
+std::string recordedBatchMessage(const CliOptions& options, const RecordedBatch& batch) {
+  const std::string ledger = quotedText(maskedLocation(options.ledger.location));
+  const std::string id = std::to_string(batch.id);
+  return "batch " + id + " (" + std::to_string(batch.units) + (batch.units == 1 ? " unit" : " units") +
+         ") was recorded all the same and stays allocated; list it with: macbatch-cli ledger export " +
+         ledger + " --batch " + id + "; release it with: macbatch-cli ledger release " + ledger +
+         " --batch " + id;
 }
 
 }  // namespace macbatch

@@ -1,7 +1,10 @@
 #include "cli/ledger_options.h"
 
+#include <limits>
 #include <variant>
 
+#include "batch/request_text.h"
+#include "core/quoted_text.h"
 #include "ledger/open_store.h"
 
 namespace macbatch {
@@ -22,7 +25,8 @@ request is all or nothing, and an address is printed only once its allocation is
 the disk.
 
 Exit status: 0 on success, 1 when a request cannot be met (nothing is recorded),
-2 for a bad command line.
+2 for a bad command line, 3 when allocate recorded a batch but could not write it
+out (the message names the batch and the commands that list and release it).
 
 Examples:
   macbatch-cli ledger init boards.db --block 70:B3:D5:12:30:00/36 --step 4
@@ -39,6 +43,18 @@ CLI::App* subcommand(CLI::App& ledger, const char* name, const char* help, Ledge
   app->footer(ledgerFooter());
   app->add_option("LEDGER", d.values.location, "A ledger file, or a postgresql:// URI")->required();
   return app;
+}
+
+// A batch number as the ledger gives them; a larger one is refused rather than read as the largest.
+CLI::Validator batchCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const std::optional<std::uint64_t> number = parseWholeNumber(text);
+        const bool inRange =
+            number && *number >= 1 && *number <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
+        return inRange ? std::string() : quotedText(text) + " is not a batch number";
+      },
+      "", "");
 }
 
 }  // namespace
@@ -108,6 +124,7 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
                                 ->excludes(addresses);
   d.batch = d.release->add_option("--batch", d.batchValue, "Every unit of batch ID")
                 ->type_name("ID")
+                ->check(batchCheck())
                 ->excludes(addresses)
                 ->excludes(releaseTag);
   d.release->callback([&d, addresses, releaseTag] {
@@ -128,6 +145,9 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
 
   d.exportUnits = subcommand(ledger, "export", "Every unit as CSV (or JSON)", d);
   d.exportUnits->add_flag("--json", v.json, "Print JSON");
+  d.exportBatch = d.exportUnits->add_option("--batch", d.batchValue, "Only the units of batch ID")
+                      ->type_name("ID")
+                      ->check(batchCheck());
 
   d.log = subcommand(ledger, "log", "The audit trail of every change", d);
 }
@@ -156,7 +176,7 @@ bool readLedgerOptions(const LedgerDeclared& d, CliOptions& o) {
   if (d.tagsFile->count() > 0) v.tagsFile = d.tagsFileValue;
   if (d.tag->count() > 0 || (d.release->parsed() && !d.tagValue.empty())) v.tag = d.tagValue;
   if (d.warnBelow->count() > 0) v.warnBelow = d.warnBelowValue;
-  if (d.batch->count() > 0) v.batch = d.batchValue;
+  if (d.batch->count() + d.exportBatch->count() > 0) v.batch = d.batchValue;
   if (d.reuseAfter->count() > 0) v.reuseAfterDays = d.reuseAfterValue;
   if (d.allocate->parsed()) {
     readPrintOptions(d.print, o);

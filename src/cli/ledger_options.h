@@ -30,6 +30,7 @@ struct LedgerDeclared {
   CLI::Option* tag = nullptr;
   CLI::Option* warnBelow = nullptr;
   CLI::Option* batch = nullptr;
+  CLI::Option* exportBatch = nullptr;
   CLI::Option* reuseAfter = nullptr;
   std::uint64_t countValue = 1, warnBelowValue = 0, reuseAfterValue = 0;
   std::int64_t batchValue = 0;

@@ -217,14 +217,17 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
 int ledgerCommand(const CliOptions& options, RunStreams& streams) {
   BatchLayout layout = batchLayoutOf(options);
   Destination destination(options, streams.output);
-  std::vector<std::string> errors, warnings;
-  const LedgerRun result = runLedger(options, layout, destination.sink(), errors, warnings);
-  for (const std::string& warning : warnings) {
-    if (streams.reportWarning) streams.reportWarning(warning);
+  const LedgerRun result = runLedger(options, layout, destination.sink(), streams);
+  if (result.exitCode != exitSuccess) return result.exitCode;
+  try {
+    destination.complete(result.written);
+  } catch (const Unmet& unmet) {
+    if (!result.recorded) throw;
+    streams.reportError(unmet.message);
+    streams.reportError(recordedBatchMessage(options, *result.recorded));
+    return exitRecordedUnwritten;
   }
-  for (const std::string& error : errors) streams.reportError(error);
-  if (result.exitCode == exitSuccess) destination.complete(result.written);
-  return result.exitCode;
+  return exitSuccess;
 }
 
 }  // namespace
