@@ -1,13 +1,18 @@
 #include "cli/ledger_command.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
+#include "batch/address_description.h"
 #include "batch/address_list.h"
 #include "batch/json_text.h"
+#include "cli/ledger_options.h"
+#include "cli/registry_commands.h"
 #include "cli/station.h"
 #include "cli/system_random.h"
 #include "core/quoted_text.h"
@@ -26,6 +31,7 @@ struct LedgerStreams {
   ByteSink& sink;
   BufferedWriter& out;
   RunStreams& run;
+  bool terminal;                       // stored text printed on it is escaped, as --lookup's messages are
   std::optional<WriteStatus> printed;  // when a printer of its own wrote to the sink
   std::optional<RecordedBatch> recorded;
 };
@@ -42,28 +48,50 @@ std::string fileText(const std::string& name) {
   return std::move(std::get<std::string>(read));
 }
 
-// One tag a line; blank lines skipped.
+// `text` as printed: escaped on a terminal, as it is elsewhere.
+std::string shown(const LedgerStreams& streams, std::string_view text) {
+  return streams.terminal ? escapedText(text) : std::string(text);
+}
+
+// One tag a line; blank lines skipped. A file that is not text (an image, UTF-16 without its mark)
+// is refused at its first bad line rather than recorded as tags nobody can read back.
 std::vector<std::string> readTags(const std::string& name) {
   const std::string text = fileText(name);
   std::string_view rest = text;
   if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   std::vector<std::string> tags;
-  while (!rest.empty()) {
+  std::unordered_map<std::string_view, std::size_t> lineOfTag;
+  for (std::size_t number = 1; !rest.empty(); ++number) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = trimmedLine(rest.substr(0, end));
-    if (!line.empty()) tags.emplace_back(line);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.empty()) continue;
+    const std::string where = escapedText(name) + ":" + std::to_string(number) + ": ";
+    if (const std::optional<std::string> fault = tagFault(line)) {
+      throw LedgerError(where + "the tag " + quotedInput(line) + " " + *fault + "; nothing was allocated");
+    }
+    if (const auto [first, added] = lineOfTag.emplace(line, number); !added) {
+      throw LedgerError(where + "the tag " + quotedInput(line) + " is on line " +
+                        std::to_string(first->second) + " already; nothing was allocated");
+    }
+    tags.emplace_back(line);
   }
   if (tags.empty()) throw LedgerError(quotedInput(name) + " holds no tag");
   return tags;
 }
 
+// A field that a spreadsheet would take for a formula (=, +, -, @, or a tab or CR before one) is
+// quoted and led by an apostrophe, as spreadsheet-safe CSV writers do, so that opening the file
+// runs nothing.
 void appendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out.append(text);
     return;
   }
   out += '"';
+  if (formula) out += '\'';
   for (const char c : text) {
     if (c == '"') out += '"';
     out += c;
@@ -124,9 +152,23 @@ void refuseOutputOverLedger(const CliOptions& options) {
   }
 }
 
+// What a batch printed with --show-vendor or --json names as the address's owner; nothing where the
+// printer says what kind of address it is, as --lookup does.
+std::optional<std::string_view> organisationOf(MacAddress address, const Registry& registry) {
+  if (addressKindLabel(address)) return std::nullopt;
+  const std::optional<Assignment> assignment = registry.lookup(address);
+  return assignment ? std::optional(assignment->organisation) : std::nullopt;
+}
+
 int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams& streams) {
   const LedgerOptions& given = options.ledger;
   refuseOutputOverLedger(options);
+  // The registry --lookup reads, loaded before anything is taken: a failure costs no unit.
+  std::optional<ChosenCopy> registry;
+  if (layout.showVendor || layout.json) {
+    registry = copyInUse(options, streams.run);
+    if (!registry) return exitFailure;
+  }
   AllocationRequest request;
   request.units = given.count;
   if (given.tagsFile) request.unitTags = readTags(*given.tagsFile);
@@ -143,9 +185,14 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
     std::string& out = streams.out.buffer();
     for (std::size_t i = 0; i < allocation.bases.size(); ++i) {
       for (std::uint64_t k = 0; k < perUnit; ++k) {
-        appendCsvField(out, allocation.tags[i]);
+        const MacAddress address = allocation.bases[i] + k;
+        appendCsvField(out, shown(streams, allocation.tags[i]));
         out += ',';
-        appendMacAddress(out, allocation.bases[i] + k, layout.format, layout.lowerCase);
+        appendMacAddress(out, address, layout.format, layout.lowerCase);
+        if (registry) {
+          out += ',';
+          appendCsvField(out, describeAddress(address, registry->registry));
+        }
         out += layout.lineEnd;
         streams.out.flushWhenFull();
       }
@@ -153,7 +200,9 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
   } else {
     BatchPrinter printer(layout, streams.sink);
     for (const MacAddress base : allocation.bases) {
-      for (std::uint64_t k = 0; k < perUnit && !printer.stopped(); ++k) printer.add(base + k, std::nullopt);
+      for (std::uint64_t k = 0; k < perUnit && !printer.stopped(); ++k) {
+        printer.add(base + k, registry ? organisationOf(base + k, registry->registry) : std::nullopt);
+      }
     }
     streams.printed = printer.finish();
   }
@@ -245,12 +294,13 @@ int status(const CliOptions& options, const BatchLayout& layout, LedgerStreams& 
 
 constexpr std::string_view unitCsvHeader = "address,step,tag,batch,state,time,user,host";
 
-void appendUnitCsv(std::string& out, const UnitRecord& unit, const BatchLayout& layout) {
+void appendUnitCsv(std::string& out, const UnitRecord& unit, const BatchLayout& layout,
+                   const LedgerStreams& streams) {
   appendMacAddress(out, unit.base, layout.format, layout.lowerCase);
   out += ',';
   out += std::to_string(unit.step);
   out += ',';
-  appendCsvField(out, unit.tag);
+  appendCsvField(out, shown(streams, unit.tag));
   out += ',';
   out += std::to_string(unit.batch);
   out += ',';
@@ -258,9 +308,9 @@ void appendUnitCsv(std::string& out, const UnitRecord& unit, const BatchLayout& 
   out += ',';
   out += unit.time;
   out += ',';
-  appendCsvField(out, unit.user);
+  appendCsvField(out, shown(streams, unit.user));
   out += ',';
-  appendCsvField(out, unit.host);
+  appendCsvField(out, shown(streams, unit.host));
   out += layout.lineEnd;
 }
 
@@ -288,12 +338,20 @@ int find(const CliOptions& options, const BatchLayout& layout, LedgerStreams& st
   int exitCode = exitSuccess;
   for (const std::string& item : options.ledger.items) {
     const std::optional<MacAddress> address = parseMacAddress(item);
-    const std::vector<UnitRecord> found = address ? ledger.findAddress(*address) : ledger.findTag(item);
+    // 202612010001 is an address and may be a serial number too: both are looked for.
+    std::vector<UnitRecord> found;
+    if (address) found = ledger.findAddress(*address);
+    for (UnitRecord& unit : ledger.findTag(item)) {
+      const auto same = [&unit](const UnitRecord& other) {
+        return other.base == unit.base && other.batch == unit.batch && other.tag == unit.tag;
+      };
+      if (std::none_of(found.begin(), found.end(), same)) found.push_back(std::move(unit));
+    }
     if (found.empty()) {
       streams.run.reportError(quotedInput(item) + " is in no unit of the ledger");
       exitCode = exitFailure;
     }
-    for (const UnitRecord& unit : found) appendUnitCsv(out, unit, layout);
+    for (const UnitRecord& unit : found) appendUnitCsv(out, unit, layout, streams);
     streams.out.flushWhenFull();
   }
   return exitCode;
@@ -318,7 +376,7 @@ int exportUnits(const CliOptions& options, const BatchLayout& layout, LedgerStre
       out += layout.lineEnd + "  ";
       appendUnitJson(out, unit);
     } else {
-      appendUnitCsv(out, unit, layout);
+      appendUnitCsv(out, unit, layout, streams);
     }
     first = false;
     streams.out.flushWhenFull();
@@ -331,8 +389,9 @@ int log(const CliOptions& options, const BatchLayout& layout, LedgerStreams& str
   const std::unique_ptr<Store> store = openStore(options.ledger.location, OpenIntent::useExisting);
   Ledger ledger = Ledger::open(*store);
   for (const LogEntry& entry : ledger.log()) {
-    streams.out.append(entry.time + "\t" + entry.user + "@" + entry.host + "\t" + entry.version + "\t" +
-                       entry.commandLine + layout.lineEnd);
+    streams.out.append(shown(streams, entry.time) + "\t" + shown(streams, entry.user) + "@" +
+                       shown(streams, entry.host) + "\t" + shown(streams, entry.version) + "\t" +
+                       shown(streams, entry.commandLine) + layout.lineEnd);
   }
   return exitSuccess;
 }
@@ -352,7 +411,7 @@ LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSi
       {LedgerAction::log, log},
   }};
   BufferedWriter out(output);
-  LedgerStreams streams{output, out, run, std::nullopt, std::nullopt};
+  LedgerStreams streams{output, out, run, run.interactive && !options.outputFile, std::nullopt, std::nullopt};
   LedgerRun result;
   try {
     for (const auto& [action, handler] : handlers) {

@@ -5,6 +5,7 @@
 
 #include "batch/request_text.h"
 #include "core/quoted_text.h"
+#include "core/utf8.h"
 #include "ledger/open_store.h"
 
 namespace macbatch {
@@ -57,7 +58,29 @@ CLI::Validator batchCheck() {
       "", "");
 }
 
+CLI::Validator tagCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const std::optional<std::string> fault = tagFault(text);
+        return fault ? quotedInput(text) + " " + *fault : std::string();
+      },
+      "", "");
+}
+
 }  // namespace
+
+std::optional<std::string> tagFault(std::string_view tag) {
+  if (tag.empty()) return "is empty";
+  for (std::size_t at = 0; at < tag.size();) {
+    const utf8::DecodedCharacter character = utf8::decodeCharacter(tag, at);
+    const char32_t code = character.codePoint;
+    const bool broken = code == utf8::replacementCharacter && !tag.substr(at).starts_with("\xEF\xBF\xBD");
+    if (broken || (code >= 0xD800 && code <= 0xDFFF)) return "is not UTF-8 text";
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return "holds a control character";
+    at += character.length;
+  }
+  return std::nullopt;
+}
 
 CLI::Validator blockCheck() {
   return CLI::Validator(
@@ -104,14 +127,20 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
                                 "One unit per line of FILE, tagged with the line; prints tag,address")
                    ->type_name("FILE")
                    ->excludes(d.count);
-  d.tag = d.allocate->add_option("--tag", d.tagValue, "Label the batch")->type_name("TEXT");
+  d.tag =
+      d.allocate->add_option("--tag", d.tagValue, "Label the batch")->type_name("TEXT")->check(tagCheck());
   d.allocate->add_flag("--again", v.again, "Allow a tag already in the ledger: its holder gets a new unit");
   d.warnBelow =
       d.allocate->add_option("--warn-below", d.warnBelowValue, "Warn when fewer than N addresses stay free")
           ->type_name("N");
   d.allocate->add_flag("--all", v.allAddresses, "Print every address of a unit, not only its first");
   declarePrintOptions(*d.allocate, d.print);
-  d.tagsFile->excludes(d.print.jsonOption);
+  // A tagged batch is printed as tag,address lines; a separator or a wrapping around them would make
+  // neither a CSV file nor a batch script.
+  for (CLI::Option* layout : {d.print.jsonOption, d.print.joinedOption, d.print.wrapOption,
+                              d.print.prefixOption, d.print.suffixOption}) {
+    d.tagsFile->excludes(layout);
+  }
   d.allocate
       ->add_option("-o,--output", v.file, "Write to FILE, whole or not at all, instead of standard output")
       ->type_name("FILE");
@@ -119,9 +148,11 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
   d.release =
       subcommand(ledger, "release", "Mark units returned; never allocated again (see init --reuse-after)", d);
   CLI::Option* addresses = d.release->add_option("ADDRESS", v.items, "An address of each unit to return");
-  CLI::Option* releaseTag = d.release->add_option("--tag", d.tagValue, "Every unit carrying TEXT")
-                                ->type_name("TEXT")
-                                ->excludes(addresses);
+  CLI::Option* releaseTag = d.releaseTag =
+      d.release->add_option("--tag", d.tagValue, "Every unit carrying TEXT")
+          ->type_name("TEXT")
+          ->check(tagCheck())
+          ->excludes(addresses);
   d.batch = d.release->add_option("--batch", d.batchValue, "Every unit of batch ID")
                 ->type_name("ID")
                 ->check(batchCheck())
@@ -174,7 +205,7 @@ bool readLedgerOptions(const LedgerDeclared& d, CliOptions& o) {
   v.randomOrder = d.order == "random";
   if (d.count->count() > 0) v.count = d.countValue;
   if (d.tagsFile->count() > 0) v.tagsFile = d.tagsFileValue;
-  if (d.tag->count() > 0 || (d.release->parsed() && !d.tagValue.empty())) v.tag = d.tagValue;
+  if (d.tag->count() > 0 || (d.release->parsed() && d.releaseTag->count() > 0)) v.tag = d.tagValue;
   if (d.warnBelow->count() > 0) v.warnBelow = d.warnBelowValue;
   if (d.batch->count() + d.exportBatch->count() > 0) v.batch = d.batchValue;
   if (d.reuseAfter->count() > 0) v.reuseAfterDays = d.reuseAfterValue;
