@@ -54,7 +54,6 @@ expect_exit 0 ledger allocate b.db --tags s.txt -o labels.csv
 
 # An output that fails once the batch is committed: exit 3, and the message
 # names the batch and the commands that list and release it.
-mknod full-device c 1 7 || fail "mknod"
 check_recorded() {  # check_recorded WHAT LEDGER BATCH
   grep -q "batch $3 (5 units) was recorded" err || fail "$1: $(cat err)"
   grep -q "macbatch-cli ledger export '$2' --batch $3" err || fail "$1: no command that lists the batch"
@@ -62,9 +61,15 @@ check_recorded() {  # check_recorded WHAT LEDGER BATCH
   [[ $("$cli" ledger export "$2" --batch "$3" | wc -l) == 6 ]] || fail "$1: export --batch $3 does not list it"
 }
 "$cli" ledger init o.db --block 02:5E:13:00:00:00/40 || fail "init o.db"
-"$cli" ledger allocate o.db -n 5 --tag lost >full-device 2>err
-[[ $? == 3 ]] || fail "allocate onto a full device did not exit 3"
-check_recorded "a full standard output" o.db 1
+# A full device of the test's own (root only, as CI runs).
+if mknod full-device c 1 7 2>/dev/null; then
+  "$cli" ledger allocate o.db -n 5 --tag lost >full-device 2>err
+  [[ $? == 3 ]] || fail "allocate onto a full device did not exit 3"
+  check_recorded "a full standard output" o.db 1
+else
+  echo "SKIP: cannot make a device"
+  "$cli" ledger allocate o.db -n 5 --tag lost >/dev/null
+fi
 if mkdir small && mount -t tmpfs -o size=16k tmpfs small 2>/dev/null; then
   mounted=$work/small
   head -c 16384 /dev/zero >small/filler 2>/dev/null
