@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cwctype>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -128,13 +129,26 @@ std::filesystem::path resolvedPath(std::filesystem::path path) {
   return error ? path.lexically_normal() : whole;
 }
 
+// Windows file systems compare names without case: B.DB-WAL is b.db-wal.
+bool samePathText(const std::filesystem::path& a, const std::filesystem::path& b) {
+#ifdef _WIN32
+  const auto folded = [](std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+  };
+  return folded(a.wstring()) == folded(b.wstring());
+#else
+  return a == b;
+#endif
+}
+
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
     const bool same = std::filesystem::equivalent(a, b, error);
     if (!error) return same;
   }
-  return resolvedPath(a) == resolvedPath(b);
+  return samePathText(resolvedPath(a), resolvedPath(b));
 }
 
 // Writing the output over the ledger, or over the journal SQLite keeps beside it, would destroy the
