@@ -56,10 +56,14 @@ class Destination {
   ByteSink& sink() { return *sink_; }
 
   // After the last write: the file renamed into place, or why the output is incomplete.
+  std::optional<std::string> completion(WriteStatus status) {
+    if (status == WriteStatus::closed) return std::nullopt;  // the reader has gone: nothing more to say
+    if (status == WriteStatus::failed) return failureMessage(sink_->failure());
+    if (file_ && !file_->commit()) return failureMessage(file_->failure());
+    return std::nullopt;
+  }
   void complete(WriteStatus status) {
-    if (status == WriteStatus::closed) return;  // the reader has gone: nothing more to say
-    if (status == WriteStatus::failed) throw Unmet{failureMessage(sink_->failure())};
-    if (file_ && !file_->commit()) throw Unmet{failureMessage(file_->failure())};
+    if (std::optional<std::string> failure = completion(status)) throw Unmet{*failure};
   }
 
  private:
@@ -219,11 +223,9 @@ int ledgerCommand(const CliOptions& options, RunStreams& streams) {
   Destination destination(options, streams.output);
   const LedgerRun result = runLedger(options, layout, destination.sink(), streams);
   if (result.exitCode != exitSuccess) return result.exitCode;
-  try {
-    destination.complete(result.written);
-  } catch (const Unmet& unmet) {
-    if (!result.recorded) throw;
-    streams.reportError(unmet.message);
+  if (const std::optional<std::string> failure = destination.completion(result.written)) {
+    streams.reportError(*failure);
+    if (!result.recorded) return exitFailure;
     streams.reportError(recordedBatchMessage(options, *result.recorded));
     return exitRecordedUnwritten;
   }
