@@ -81,8 +81,8 @@ std::vector<std::string> readTags(const std::string& name) {
   return tags;
 }
 
-// A field that a spreadsheet would take for a formula (=, +, -, @, or a tab or CR before one) is
-// quoted and led by an apostrophe, as spreadsheet-safe CSV writers do, so that opening the file
+// A field that a spreadsheet could take for a formula (one that starts with =, +, -, @, a tab or a
+// CR) is quoted and led by an apostrophe, as spreadsheet-safe CSV writers do, so that opening the file
 // runs nothing.
 void appendCsvField(std::string& out, std::string_view text) {
   const bool formula =
@@ -222,9 +222,10 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
   }
   const std::uint64_t freeAddresses = allocation.freeUnits * allocation.step;
   if (given.warnBelow && freeAddresses < *given.warnBelow) {
-    if (streams.run.reportWarning)
+    if (streams.run.reportWarning) {
       streams.run.reportWarning("only " + std::to_string(freeAddresses) + " addresses stay free in " +
                                 maskedLocation(given.location));
+    }
   }
   return exitSuccess;
 }
@@ -320,7 +321,7 @@ void appendUnitCsv(std::string& out, const UnitRecord& unit, const BatchLayout& 
   out += ',';
   out += stateName(unit.state);
   out += ',';
-  out += unit.time;
+  out += shown(streams, unit.time);
   out += ',';
   appendCsvField(out, shown(streams, unit.user));
   out += ',';

@@ -76,7 +76,10 @@ std::optional<std::string> tagFault(std::string_view tag) {
     const char32_t code = character.codePoint;
     const bool broken = code == utf8::replacementCharacter && !tag.substr(at).starts_with("\xEF\xBF\xBD");
     if (broken || (code >= 0xD800 && code <= 0xDFFF)) return "is not UTF-8 text";
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return "holds a control character";
+    // U+2028 and U+2029 end a line in some viewers, as a line feed does.
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029) {
+      return "holds a control character";
+    }
     at += character.length;
   }
   return std::nullopt;

@@ -102,7 +102,7 @@ for case in "${hostile_files[@]}"; do
   grep -q "^macbatch-cli: error: hostile.txt:$line: .*nothing was allocated" err || fail "--tags $name: $(cat err)"
   grep -q $'\e' err && fail "--tags $name: the error holds a raw escape"
 done
-hostile_tags=($'lot\nforged line' $'\e[31mred' $'a\x7f' '' $'\xff')
+hostile_tags=($'lot\nforged line' $'\e[31mred' $'a\x7f' '' $'\xff' $'\xc0\x80' $'\xed\xa0\x80' $'a\xe2\x80\xa8b')
 for tag in "${hostile_tags[@]}"; do
   expect_exit 2 ledger allocate h.db --tag "$tag"
   expect_exit 2 ledger release h.db --tag "$tag"
