@@ -1,19 +1,27 @@
 #include "cli/ledger_command.h"
 
+#include <algorithm>
 #include <array>
+#include <cwctype>
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <unordered_map>
 
+#include "batch/address_description.h"
 #include "batch/address_list.h"
 #include "batch/json_text.h"
+#include "cli/ledger_options.h"
+#include "cli/registry_commands.h"
 #include "cli/station.h"
 #include "cli/system_random.h"
+#include "core/quoted_text.h"
 #include "files/file_path.h"
 #include "files/input_text.h"
 #include "ledger/ledger.h"
+#include "ledger/location.h"
 #include "ledger/open_store.h"
-#include "core/quoted_text.h"
 
 namespace macbatch {
 namespace {
@@ -23,9 +31,10 @@ using namespace ledger;
 struct LedgerStreams {
   ByteSink& sink;
   BufferedWriter& out;
-  std::vector<std::string>& errors;
-  std::vector<std::string>& warnings;
+  RunStreams& run;
+  bool terminal;                       // stored text printed on it is escaped, as --lookup's messages are
   std::optional<WriteStatus> printed;  // when a printer of its own wrote to the sink
+  std::optional<RecordedBatch> recorded;
 };
 
 Actor actorOf(const CliOptions& options) {
@@ -40,28 +49,50 @@ std::string fileText(const std::string& name) {
   return std::move(std::get<std::string>(read));
 }
 
-// One tag a line; blank lines skipped.
+// `text` as printed: escaped on a terminal, as it is elsewhere.
+std::string shown(const LedgerStreams& streams, std::string_view text) {
+  return streams.terminal ? escapedText(text) : std::string(text);
+}
+
+// One tag a line; blank lines skipped. A file that is not text (an image, UTF-16 without its mark)
+// is refused at its first bad line rather than recorded as tags nobody can read back.
 std::vector<std::string> readTags(const std::string& name) {
   const std::string text = fileText(name);
   std::string_view rest = text;
   if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   std::vector<std::string> tags;
-  while (!rest.empty()) {
+  std::unordered_map<std::string_view, std::size_t> lineOfTag;
+  for (std::size_t number = 1; !rest.empty(); ++number) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = trimmedLine(rest.substr(0, end));
-    if (!line.empty()) tags.emplace_back(line);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.empty()) continue;
+    const std::string where = escapedText(name) + ":" + std::to_string(number) + ": ";
+    if (const std::optional<std::string> fault = tagFault(line)) {
+      throw LedgerError(where + "the tag " + quotedInput(line) + " " + *fault + "; nothing was allocated");
+    }
+    if (const auto [first, added] = lineOfTag.emplace(line, number); !added) {
+      throw LedgerError(where + "the tag " + quotedInput(line) + " is on line " +
+                        std::to_string(first->second) + " already; nothing was allocated");
+    }
+    tags.emplace_back(line);
   }
   if (tags.empty()) throw LedgerError(quotedInput(name) + " holds no tag");
   return tags;
 }
 
+// A field that a spreadsheet could take for a formula (one that starts with =, +, -, @, a tab or a
+// CR) is quoted and led by an apostrophe, as spreadsheet-safe CSV writers do, so that opening the file
+// runs nothing.
 void appendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out.append(text);
     return;
   }
   out += '"';
+  if (formula) out += '\'';
   for (const char c : text) {
     if (c == '"') out += '"';
     out += c;
@@ -85,8 +116,73 @@ int init(const CliOptions& options, const BatchLayout&, LedgerStreams&) {
   return exitSuccess;
 }
 
+// The file a path names once every link on the way is followed, as far as it exists.
+std::filesystem::path resolvedPath(std::filesystem::path path) {
+  std::error_code error;
+  for (int links = 0; links < 40 && std::filesystem::is_symlink(path, error); ++links) {
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  const std::filesystem::path whole =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  return error ? path.lexically_normal() : whole;
+}
+
+// Windows file systems compare names without case: B.DB-WAL is b.db-wal.
+bool samePathText(const std::filesystem::path& a, const std::filesystem::path& b) {
+#ifdef _WIN32
+  const auto folded = [](std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+  };
+  return folded(a.wstring()) == folded(b.wstring());
+#else
+  return a == b;
+#endif
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+    const bool same = std::filesystem::equivalent(a, b, error);
+    if (!error) return same;
+  }
+  return samePathText(resolvedPath(a), resolvedPath(b));
+}
+
+// Writing the output over the ledger, or over the journal SQLite keeps beside it, would destroy the
+// record of every address handed out, and the next `init` would hand them out again.
+void refuseOutputOverLedger(const CliOptions& options) {
+  const std::string& location = options.ledger.location;
+  if (!options.outputFile || isServerLocation(location)) return;
+  const std::filesystem::path output = pathFromUtf8(*options.outputFile);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (sameFile(output, pathFromUtf8(location + suffix))) {
+      throw LedgerError("-o " + quotedText(*options.outputFile) +
+                        (*suffix ? " is a file of the ledger " : " is the ledger ") + quotedText(location) +
+                        "; nothing was allocated");
+    }
+  }
+}
+
+// What a batch printed with --show-vendor or --json names as the address's owner; nothing where the
+// printer says what kind of address it is, as --lookup does.
+std::optional<std::string_view> organisationOf(MacAddress address, const Registry& registry) {
+  if (addressKindLabel(address)) return std::nullopt;
+  const std::optional<Assignment> assignment = registry.lookup(address);
+  return assignment ? std::optional(assignment->organisation) : std::nullopt;
+}
+
 int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams& streams) {
   const LedgerOptions& given = options.ledger;
+  refuseOutputOverLedger(options);
+  // The registry --lookup reads, loaded before anything is taken: a failure costs no unit.
+  std::optional<ChosenCopy> registry;
+  if (layout.showVendor || layout.json) {
+    registry = copyInUse(options, streams.run);
+    if (!registry) return exitFailure;
+  }
   AllocationRequest request;
   request.units = given.count;
   if (given.tagsFile) request.unitTags = readTags(*given.tagsFile);
@@ -97,14 +193,20 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
   const Allocation allocation = ledger.allocate(request, actorOf(options));
 
   // Committed: from here on the units are used up, printed or not.
+  streams.recorded = RecordedBatch{allocation.batch, allocation.bases.size()};
   const std::uint64_t perUnit = given.allAddresses ? allocation.step : 1;
   if (!allocation.tags.empty()) {
     std::string& out = streams.out.buffer();
     for (std::size_t i = 0; i < allocation.bases.size(); ++i) {
       for (std::uint64_t k = 0; k < perUnit; ++k) {
-        appendCsvField(out, allocation.tags[i]);
+        const MacAddress address = allocation.bases[i] + k;
+        appendCsvField(out, shown(streams, allocation.tags[i]));
         out += ',';
-        appendMacAddress(out, allocation.bases[i] + k, layout.format, layout.lowerCase);
+        appendMacAddress(out, address, layout.format, layout.lowerCase);
+        if (registry) {
+          out += ',';
+          appendCsvField(out, describeAddress(address, registry->registry));
+        }
         out += layout.lineEnd;
         streams.out.flushWhenFull();
       }
@@ -112,14 +214,18 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
   } else {
     BatchPrinter printer(layout, streams.sink);
     for (const MacAddress base : allocation.bases) {
-      for (std::uint64_t k = 0; k < perUnit && !printer.stopped(); ++k) printer.add(base + k, std::nullopt);
+      for (std::uint64_t k = 0; k < perUnit && !printer.stopped(); ++k) {
+        printer.add(base + k, registry ? organisationOf(base + k, registry->registry) : std::nullopt);
+      }
     }
     streams.printed = printer.finish();
   }
   const std::uint64_t freeAddresses = allocation.freeUnits * allocation.step;
   if (given.warnBelow && freeAddresses < *given.warnBelow) {
-    streams.warnings.push_back("only " + std::to_string(freeAddresses) + " addresses stay free in " +
-                               maskedLocation(given.location));
+    if (streams.run.reportWarning) {
+      streams.run.reportWarning("only " + std::to_string(freeAddresses) + " addresses stay free in " +
+                                maskedLocation(given.location));
+    }
   }
   return exitSuccess;
 }
@@ -203,22 +309,23 @@ int status(const CliOptions& options, const BatchLayout& layout, LedgerStreams& 
 
 constexpr std::string_view unitCsvHeader = "address,step,tag,batch,state,time,user,host";
 
-void appendUnitCsv(std::string& out, const UnitRecord& unit, const BatchLayout& layout) {
+void appendUnitCsv(std::string& out, const UnitRecord& unit, const BatchLayout& layout,
+                   const LedgerStreams& streams) {
   appendMacAddress(out, unit.base, layout.format, layout.lowerCase);
   out += ',';
   out += std::to_string(unit.step);
   out += ',';
-  appendCsvField(out, unit.tag);
+  appendCsvField(out, shown(streams, unit.tag));
   out += ',';
   out += std::to_string(unit.batch);
   out += ',';
   out += stateName(unit.state);
   out += ',';
-  out += unit.time;
+  out += shown(streams, unit.time);
   out += ',';
-  appendCsvField(out, unit.user);
+  appendCsvField(out, shown(streams, unit.user));
   out += ',';
-  appendCsvField(out, unit.host);
+  appendCsvField(out, shown(streams, unit.host));
   out += layout.lineEnd;
 }
 
@@ -246,12 +353,20 @@ int find(const CliOptions& options, const BatchLayout& layout, LedgerStreams& st
   int exitCode = exitSuccess;
   for (const std::string& item : options.ledger.items) {
     const std::optional<MacAddress> address = parseMacAddress(item);
-    const std::vector<UnitRecord> found = address ? ledger.findAddress(*address) : ledger.findTag(item);
+    // 202612010001 is an address and may be a serial number too: both are looked for.
+    std::vector<UnitRecord> found;
+    if (address) found = ledger.findAddress(*address);
+    for (UnitRecord& unit : ledger.findTag(item)) {
+      const auto same = [&unit](const UnitRecord& other) {
+        return other.base == unit.base && other.batch == unit.batch && other.tag == unit.tag;
+      };
+      if (std::none_of(found.begin(), found.end(), same)) found.push_back(std::move(unit));
+    }
     if (found.empty()) {
-      streams.errors.push_back(quotedInput(item) + " is in no unit of the ledger");
+      streams.run.reportError(quotedInput(item) + " is in no unit of the ledger");
       exitCode = exitFailure;
     }
-    for (const UnitRecord& unit : found) appendUnitCsv(out, unit, layout);
+    for (const UnitRecord& unit : found) appendUnitCsv(out, unit, layout, streams);
     streams.out.flushWhenFull();
   }
   return exitCode;
@@ -270,12 +385,13 @@ int exportUnits(const CliOptions& options, const BatchLayout& layout, LedgerStre
     out += layout.lineEnd;
   }
   ledger.forEachUnit([&](const UnitRecord& unit) {
+    if (options.ledger.batch && unit.batch != *options.ledger.batch) return;
     if (json) {
       out += first ? "" : ",";
       out += layout.lineEnd + "  ";
       appendUnitJson(out, unit);
     } else {
-      appendUnitCsv(out, unit, layout);
+      appendUnitCsv(out, unit, layout, streams);
     }
     first = false;
     streams.out.flushWhenFull();
@@ -288,16 +404,16 @@ int log(const CliOptions& options, const BatchLayout& layout, LedgerStreams& str
   const std::unique_ptr<Store> store = openStore(options.ledger.location, OpenIntent::useExisting);
   Ledger ledger = Ledger::open(*store);
   for (const LogEntry& entry : ledger.log()) {
-    streams.out.append(entry.time + "\t" + entry.user + "@" + entry.host + "\t" + entry.version + "\t" +
-                       entry.commandLine + layout.lineEnd);
+    streams.out.append(shown(streams, entry.time) + "\t" + shown(streams, entry.user) + "@" +
+                       shown(streams, entry.host) + "\t" + shown(streams, entry.version) + "\t" +
+                       shown(streams, entry.commandLine) + layout.lineEnd);
   }
   return exitSuccess;
 }
 
 }  // namespace
 
-LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSink& output,
-                    std::vector<std::string>& errors, std::vector<std::string>& warnings) {
+LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSink& output, RunStreams& run) {
   using Handler = int (*)(const CliOptions&, const BatchLayout&, LedgerStreams&);
   constexpr std::array<std::pair<LedgerAction, Handler>, 8> handlers = {{
       {LedgerAction::init, init},
@@ -310,21 +426,31 @@ LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSi
       {LedgerAction::log, log},
   }};
   BufferedWriter out(output);
-  LedgerStreams streams{output, out, errors, warnings, std::nullopt};
+  LedgerStreams streams{output, out, run, run.interactive && !options.outputFile, std::nullopt, std::nullopt};
   LedgerRun result;
   try {
     for (const auto& [action, handler] : handlers) {
       if (action == options.ledger.action) result.exitCode = handler(options, layout, streams);
     }
   } catch (const LedgerError& error) {
-    errors.push_back(error.what());
+    run.reportError(error.what());
     return result;
   } catch (const SystemRandomFailure& failure) {
-    errors.push_back(failure.what());
+    run.reportError(failure.what());
     return result;
   }
   result.written = streams.printed ? *streams.printed : out.flush();
+  result.recorded = streams.recorded;
   return result;
+}
+
+std::string recordedBatchMessage(const CliOptions& options, const RecordedBatch& batch) {
+  const std::string ledger = quotedText(maskedLocation(options.ledger.location));
+  const std::string id = std::to_string(batch.id);
+  return "batch " + id + " (" + std::to_string(batch.units) + (batch.units == 1 ? " unit" : " units") +
+         ") was recorded all the same and stays allocated; list it with: macbatch-cli ledger export " +
+         ledger + " --batch " + id + "; release it with: macbatch-cli ledger release " + ledger +
+         " --batch " + id;
 }
 
 }  // namespace macbatch

@@ -1,7 +1,11 @@
 #include "cli/ledger_options.h"
 
+#include <limits>
 #include <variant>
 
+#include "batch/request_text.h"
+#include "core/quoted_text.h"
+#include "core/utf8.h"
 #include "ledger/open_store.h"
 
 namespace macbatch {
@@ -22,7 +26,8 @@ request is all or nothing, and an address is printed only once its allocation is
 the disk.
 
 Exit status: 0 on success, 1 when a request cannot be met (nothing is recorded),
-2 for a bad command line.
+2 for a bad command line, 3 when allocate recorded a batch but could not write it
+out (the message names the batch and the commands that list and release it).
 
 Examples:
   macbatch-cli ledger init boards.db --block 70:B3:D5:12:30:00/36 --step 4
@@ -41,7 +46,44 @@ CLI::App* subcommand(CLI::App& ledger, const char* name, const char* help, Ledge
   return app;
 }
 
+// A batch number as the ledger gives them; a larger one is refused rather than read as the largest.
+CLI::Validator batchCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const std::optional<std::uint64_t> number = parseWholeNumber(text);
+        const bool inRange =
+            number && *number >= 1 && *number <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
+        return inRange ? std::string() : quotedText(text) + " is not a batch number";
+      },
+      "", "");
+}
+
+CLI::Validator tagCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const std::optional<std::string> fault = tagFault(text);
+        return fault ? quotedInput(text) + " " + *fault : std::string();
+      },
+      "", "");
+}
+
 }  // namespace
+
+std::optional<std::string> tagFault(std::string_view tag) {
+  if (tag.empty()) return "is empty";
+  for (std::size_t at = 0; at < tag.size();) {
+    const utf8::DecodedCharacter character = utf8::decodeCharacter(tag, at);
+    const char32_t code = character.codePoint;
+    const bool broken = code == utf8::replacementCharacter && !tag.substr(at).starts_with("\xEF\xBF\xBD");
+    if (broken || (code >= 0xD800 && code <= 0xDFFF)) return "is not UTF-8 text";
+    // U+2028 and U+2029 end a line in some viewers, as a line feed does.
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029) {
+      return "holds a control character";
+    }
+    at += character.length;
+  }
+  return std::nullopt;
+}
 
 CLI::Validator blockCheck() {
   return CLI::Validator(
@@ -88,14 +130,20 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
                                 "One unit per line of FILE, tagged with the line; prints tag,address")
                    ->type_name("FILE")
                    ->excludes(d.count);
-  d.tag = d.allocate->add_option("--tag", d.tagValue, "Label the batch")->type_name("TEXT");
+  d.tag =
+      d.allocate->add_option("--tag", d.tagValue, "Label the batch")->type_name("TEXT")->check(tagCheck());
   d.allocate->add_flag("--again", v.again, "Allow a tag already in the ledger: its holder gets a new unit");
   d.warnBelow =
       d.allocate->add_option("--warn-below", d.warnBelowValue, "Warn when fewer than N addresses stay free")
           ->type_name("N");
   d.allocate->add_flag("--all", v.allAddresses, "Print every address of a unit, not only its first");
   declarePrintOptions(*d.allocate, d.print);
-  d.tagsFile->excludes(d.print.jsonOption);
+  // A tagged batch is printed as tag,address lines; a separator or a wrapping around them would make
+  // neither a CSV file nor a batch script.
+  for (CLI::Option* layout : {d.print.jsonOption, d.print.joinedOption, d.print.wrapOption,
+                              d.print.prefixOption, d.print.suffixOption}) {
+    d.tagsFile->excludes(layout);
+  }
   d.allocate
       ->add_option("-o,--output", v.file, "Write to FILE, whole or not at all, instead of standard output")
       ->type_name("FILE");
@@ -103,11 +151,14 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
   d.release =
       subcommand(ledger, "release", "Mark units returned; never allocated again (see init --reuse-after)", d);
   CLI::Option* addresses = d.release->add_option("ADDRESS", v.items, "An address of each unit to return");
-  CLI::Option* releaseTag = d.release->add_option("--tag", d.tagValue, "Every unit carrying TEXT")
-                                ->type_name("TEXT")
-                                ->excludes(addresses);
+  CLI::Option* releaseTag = d.releaseTag =
+      d.release->add_option("--tag", d.tagValue, "Every unit carrying TEXT")
+          ->type_name("TEXT")
+          ->check(tagCheck())
+          ->excludes(addresses);
   d.batch = d.release->add_option("--batch", d.batchValue, "Every unit of batch ID")
                 ->type_name("ID")
+                ->check(batchCheck())
                 ->excludes(addresses)
                 ->excludes(releaseTag);
   d.release->callback([&d, addresses, releaseTag] {
@@ -128,6 +179,9 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
 
   d.exportUnits = subcommand(ledger, "export", "Every unit as CSV (or JSON)", d);
   d.exportUnits->add_flag("--json", v.json, "Print JSON");
+  d.exportBatch = d.exportUnits->add_option("--batch", d.batchValue, "Only the units of batch ID")
+                      ->type_name("ID")
+                      ->check(batchCheck());
 
   d.log = subcommand(ledger, "log", "The audit trail of every change", d);
 }
@@ -154,9 +208,9 @@ bool readLedgerOptions(const LedgerDeclared& d, CliOptions& o) {
   v.randomOrder = d.order == "random";
   if (d.count->count() > 0) v.count = d.countValue;
   if (d.tagsFile->count() > 0) v.tagsFile = d.tagsFileValue;
-  if (d.tag->count() > 0 || (d.release->parsed() && !d.tagValue.empty())) v.tag = d.tagValue;
+  if (d.tag->count() > 0 || (d.release->parsed() && d.releaseTag->count() > 0)) v.tag = d.tagValue;
   if (d.warnBelow->count() > 0) v.warnBelow = d.warnBelowValue;
-  if (d.batch->count() > 0) v.batch = d.batchValue;
+  if (d.batch->count() + d.exportBatch->count() > 0) v.batch = d.batchValue;
   if (d.reuseAfter->count() > 0) v.reuseAfterDays = d.reuseAfterValue;
   if (d.allocate->parsed()) {
     readPrintOptions(d.print, o);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
@@ -28,8 +29,10 @@ struct LedgerDeclared {
   CLI::Option* count = nullptr;
   CLI::Option* tagsFile = nullptr;
   CLI::Option* tag = nullptr;
+  CLI::Option* releaseTag = nullptr;
   CLI::Option* warnBelow = nullptr;
   CLI::Option* batch = nullptr;
+  CLI::Option* exportBatch = nullptr;
   CLI::Option* reuseAfter = nullptr;
   std::uint64_t countValue = 1, warnBelowValue = 0, reuseAfterValue = 0;
   std::int64_t batchValue = 0;
@@ -39,6 +42,10 @@ struct LedgerDeclared {
 
 // A block: ADDRESS/LEN or FIRST..LAST, as the ledger's and the batch's --block take it.
 CLI::Validator blockCheck();
+
+// Why `tag` cannot be recorded, if it cannot. A tag goes onto labels, into CSV, JSON and the log and
+// onto terminals, and must read the same in each: it is non-empty UTF-8 without control characters.
+std::optional<std::string> tagFault(std::string_view tag);
 
 void declareLedgerCommands(CLI::App& app, LedgerDeclared& d);
 // Whether the command line named a ledger subcommand; then `options` holds it.

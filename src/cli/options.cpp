@@ -69,7 +69,8 @@ it is read. An input that is not an address is named on standard error and the e
 status is 1; the others are still printed, but not into a file of -o, which is left
 as it was.
 
-Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command line.
+Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command line,
+3 when `ledger allocate` recorded a batch but could not write it out.
 
 Examples:
   macbatch-cli                               20 addresses from the window's vendor table

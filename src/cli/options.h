@@ -84,6 +84,7 @@ struct CliOptions {
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1;  // a request that cannot be met
 inline constexpr int exitUsage = 2;    // a command line that cannot be read
+inline constexpr int exitRecordedUnwritten = 3;  // ledger allocate: recorded, but the output failed
 
 // --help, --version or a usage error: what to print, and the exit code.
 struct EarlyExit {

@@ -56,10 +56,14 @@ class Destination {
   ByteSink& sink() { return *sink_; }
 
   // After the last write: the file renamed into place, or why the output is incomplete.
+  std::optional<std::string> completion(WriteStatus status) {
+    if (status == WriteStatus::closed) return std::nullopt;  // the reader has gone: nothing more to say
+    if (status == WriteStatus::failed) return failureMessage(sink_->failure());
+    if (file_ && !file_->commit()) return failureMessage(file_->failure());
+    return std::nullopt;
+  }
   void complete(WriteStatus status) {
-    if (status == WriteStatus::closed) return;  // the reader has gone: nothing more to say
-    if (status == WriteStatus::failed) throw Unmet{failureMessage(sink_->failure())};
-    if (file_ && !file_->commit()) throw Unmet{failureMessage(file_->failure())};
+    if (std::optional<std::string> failure = completion(status)) throw Unmet{*failure};
   }
 
  private:
@@ -217,14 +221,15 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
 int ledgerCommand(const CliOptions& options, RunStreams& streams) {
   BatchLayout layout = batchLayoutOf(options);
   Destination destination(options, streams.output);
-  std::vector<std::string> errors, warnings;
-  const LedgerRun result = runLedger(options, layout, destination.sink(), errors, warnings);
-  for (const std::string& warning : warnings) {
-    if (streams.reportWarning) streams.reportWarning(warning);
+  const LedgerRun result = runLedger(options, layout, destination.sink(), streams);
+  if (result.exitCode != exitSuccess) return result.exitCode;
+  if (const std::optional<std::string> failure = destination.completion(result.written)) {
+    streams.reportError(*failure);
+    if (!result.recorded) return exitFailure;
+    streams.reportError(recordedBatchMessage(options, *result.recorded));
+    return exitRecordedUnwritten;
   }
-  for (const std::string& error : errors) streams.reportError(error);
-  if (result.exitCode == exitSuccess) destination.complete(result.written);
-  return result.exitCode;
+  return exitSuccess;
 }
 
 }  // namespace

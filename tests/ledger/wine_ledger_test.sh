@@ -32,6 +32,12 @@ run ledger allocate "$ledger" -n 1 >"$work/out"
 [[ ! -s $work/out ]] && grep -q "0 free units" "$work/err" || fail "an exhausted block: $(cat "$work/out" "$work/err")"
 run ledger find "$ledger" SN-2 | grep -q "^70:B3:D5:12:30:0C,4,SN-2,2,allocated," || fail "find: $(cat "$work/err")"
 run ledger status "$ledger" | grep -q "^70:B3:D5:12:30:00/44	16	16	0	0	0	100.0%" || fail "status: $(cat "$work/err")"
+# -o naming the ledger or its journal in other letters or with other slashes: refused, nothing taken.
+for target in "${ledger^^}" "${ledger//\\//}" "${ledger^^}-WAL" "${ledger}-journal"; do
+  run ledger allocate "$ledger" --tags "$tags" --again -o "$target" >/dev/null
+  grep -q "is the ledger\\|is a file of the ledger" "$work/err" || fail "-o $target: $(cat "$work/err")"
+done
+[[ -z $(ls "$work" | grep -v '^boards.db$\|^serials.txt$\|^err$\|^out$') ]] || fail "-o over the ledger left $(ls "$work")"
 run ledger status "postgresql://station/ledger" >/dev/null
 grep -q "SQLite files only" "$work/err" || fail "a server URI: $(cat "$work/err")"
 run ledger --help | grep -q "this build has no PostgreSQL" || fail "--help does not say the build has SQLite only"

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Drives `macbatch-cli ledger` as a user at a shell does: outputs that would
+# overwrite the ledger, outputs that fail after the commit, hostile tags, and
+# the options that must not be ignored. The stores themselves are tested in
+# tests/ledger.
+#
+# Usage: ledger_cli_test.sh PATH/TO/macbatch-cli
+set -u
+
+cli=$(realpath "${1:?usage: ledger_cli_test.sh PATH/TO/macbatch-cli}")
+work=$(mktemp -d)
+mounted=
+cleanup() {
+  [[ -n $mounted ]] && umount "$mounted"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect_exit CODE ARGS...: runs the program, keeping its streams in out and err.
+expect_exit() {
+  local expected=$1
+  shift
+  "$cli" "$@" >out 2>err
+  local actual=$?
+  [[ $actual == "$expected" ]] || fail "$* exited with $actual, not $expected: $(head -c 300 err)"
+}
+
+allocated_count() {
+  "$cli" ledger export "$1" | awk -F, 'NR > 1 && $5 == "allocated"' | wc -l
+}
+
+# -o naming the ledger or one of its files, directly or through a link: refused
+# before anything is allocated, and the ledger is left whole.
+"$cli" ledger init b.db --block 02:5E:12:00:00:00/40 || fail "init b.db"
+printf 'SN-1\nSN-2\n' >s.txt
+ln -s b.db link-to-ledger
+ln -s b.db-wal link-to-wal
+mkdir sub
+for target in b.db ./b.db sub/../b.db "$work/b.db" link-to-ledger b.db-wal b.db-shm b.db-journal link-to-wal; do
+  expect_exit 1 ledger allocate b.db --tags s.txt -o "$target"
+  grep -q "nothing was allocated" err || fail "-o $target: $(cat err)"
+  [[ $(allocated_count b.db) == 0 ]] || fail "-o $target allocated units"
+done
+expect_exit 0 ledger status b.db
+expect_exit 0 ledger allocate b.db --tags s.txt -o labels.csv
+[[ $(cat labels.csv) == $'SN-1,02:5E:12:00:00:00\nSN-2,02:5E:12:00:00:01' ]] || fail "labels.csv: $(cat labels.csv)"
+
+# An output that fails once the batch is committed: exit 3, and the message
+# names the batch and the commands that list and release it.
+check_recorded() {  # check_recorded WHAT LEDGER BATCH
+  grep -q "batch $3 (5 units) was recorded" err || fail "$1: $(cat err)"
+  grep -q "macbatch-cli ledger export '$2' --batch $3" err || fail "$1: no command that lists the batch"
+  grep -q "macbatch-cli ledger release '$2' --batch $3" err || fail "$1: no command that releases the batch"
+  [[ $("$cli" ledger export "$2" --batch "$3" | wc -l) == 6 ]] || fail "$1: export --batch $3 does not list it"
+}
+"$cli" ledger init o.db --block 02:5E:13:00:00:00/40 || fail "init o.db"
+# A full device of the test's own (root only, as CI runs).
+if mknod full-device c 1 7 2>/dev/null; then
+  "$cli" ledger allocate o.db -n 5 --tag lost >full-device 2>err
+  [[ $? == 3 ]] || fail "allocate onto a full device did not exit 3"
+  check_recorded "a full standard output" o.db 1
+else
+  echo "SKIP: cannot make a device"
+  "$cli" ledger allocate o.db -n 5 --tag lost >/dev/null
+fi
+if mkdir small && mount -t tmpfs -o size=16k tmpfs small 2>/dev/null; then
+  mounted=$work/small
+  head -c 16384 /dev/zero >small/filler 2>/dev/null
+  expect_exit 3 ledger allocate o.db -n 5 --all -o small/batch.txt
+  check_recorded "-o on a full file system" o.db 2
+  [[ ! -e small/batch.txt ]] || fail "-o on a full file system left a part of the file"
+else
+  echo "SKIP: cannot mount a small file system"
+fi
+expect_exit 0 ledger release o.db --batch 1
+expect_exit 2 ledger release o.db --batch 99999999999999999999
+expect_exit 2 ledger export o.db --batch 0
+
+# Hostile tags: refused at entry, naming the file and the line, with nothing
+# allocated. Each case: a name, the file's bytes (printf format), the line named.
+"$cli" ledger init h.db --block 02:5E:14:00:00:00/40 || fail "init h.db"
+hostile_files=(
+  "png|\x89PNG\r\n\x1a\n\0\0\0\rIHDR|1"
+  "utf-16 without a mark|S\0N\0-\0001\0\n\0|1"
+  "invalid UTF-8|SN-1\nSN-\xc3(\n|2"
+  "escape sequence|SN-1\n\e]0;owned\a\n|2"
+  "C1 control|SN-1\nSN-2\nx\xc2\x9b31m|3"
+  "tab inside|SN\t1|1"
+  "repeated line|SN-1\nSN-2\nSN-1|3"
+)
+for case in "${hostile_files[@]}"; do
+  IFS='|' read -r name bytes line <<<"$case"
+  printf "$bytes" >hostile.txt
+  expect_exit 1 ledger allocate h.db --tags hostile.txt
+  grep -q "^macbatch-cli: error: hostile.txt:$line: .*nothing was allocated" err || fail "--tags $name: $(cat err)"
+  grep -q $'\e' err && fail "--tags $name: the error holds a raw escape"
+done
+hostile_tags=($'lot\nforged line' $'\e[31mred' $'a\x7f' '' $'\xff' $'\xc0\x80' $'\xed\xa0\x80' $'a\xe2\x80\xa8b')
+for tag in "${hostile_tags[@]}"; do
+  expect_exit 2 ledger allocate h.db --tag "$tag"
+  expect_exit 2 ledger release h.db --tag "$tag"
+done
+[[ $(allocated_count h.db) == 0 ]] || fail "a hostile tag allocated units"
+# Text that is fine: UTF-16 with its mark, non-ASCII, a right-to-left mark;
+# formula characters quoted in CSV and not in JSON, the two otherwise equal.
+printf '\xff\xfeG\0r\0\xf6\0\xdf\0e\0\n\0' >utf16.txt
+expect_exit 0 ledger allocate h.db --tags utf16.txt
+[[ $(cat out) == "Größe,02:5E:14:00:00:00" ]] || fail "--tags in UTF-16: $(cat out)"
+printf '=1+2\n+1\n-1\n@SUM(A1)\n\xe2\x80\xaeRTL\n序列,"7"\n' >formulas.txt
+expect_exit 0 ledger allocate h.db --tags formulas.txt -o labels.csv
+expected_labels=$'"\'=1+2",02:5E:14:00:00:01\n"\'+1",02:5E:14:00:00:02\n"\'-1",02:5E:14:00:00:03\n"\'@SUM(A1)",02:5E:14:00:00:04\n\xe2\x80\xaeRTL,02:5E:14:00:00:05\n"序列,""7""",02:5E:14:00:00:06'
+[[ $(cat labels.csv) == "$expected_labels" ]] || fail "labels.csv: $(cat labels.csv)"
+"$cli" ledger export h.db >export.csv && "$cli" ledger export h.db --json >export.json || fail "export h.db"
+python3 - export.csv export.json <<'PY' || fail "CSV and JSON exports disagree"
+import csv, json, sys
+rows = list(csv.DictReader(open(sys.argv[1], encoding="utf-8")))
+units = json.load(open(sys.argv[2], encoding="utf-8"))
+shown = [r["tag"][1:] if r["tag"][:2] in ("'=", "'+", "'-", "'@") else r["tag"] for r in rows]
+sys.exit(shown != [u["tag"] for u in units] or len(units) != 7)
+PY
+# On a terminal a stored mark that turns the text around is shown escaped.
+"$cli" ledger allocate h.db --tag $'\xe2\x80\xaeRTL-batch' >/dev/null || fail "allocate --tag with a mark"
+if command -v script >/dev/null; then
+  for command in "find h.db $'\xe2\x80\xaeRTL'" "export h.db" "log h.db"; do
+    script -qec "$cli ledger $command" /dev/null >terminal.txt 2>&1
+    grep -q '\\u202ERTL' terminal.txt && ! grep -q $'\xe2\x80\xae' terminal.txt ||
+      fail "ledger $command on a terminal: $(cat terminal.txt)"
+  done
+fi
+
+# find: a tag that reads as an address is found as a tag, and both are listed
+# when both match.
+"$cli" ledger init f.db --block 20:26:12:01:00:00/40 || fail "init f.db"
+"$cli" ledger allocate f.db -n 2 >/dev/null && "$cli" ledger allocate f.db --tag 202612010001 >/dev/null ||
+  fail "allocate f.db"
+expect_exit 0 ledger find f.db 202612010001
+[[ $(cut -d, -f1,3 out | tr '\n' ' ') == "address,tag 20:26:12:01:00:01, 20:26:12:01:00:02,202612010001 " ]] ||
+  fail "find of an address that is a tag too: $(cat out)"
+
+# --show-vendor and --json name the organisation --lookup names; a layout
+# that tagged lines cannot take is refused, not ignored.
+"$cli" ledger init v.db --block 70:B3:D5:12:30:00/36 --step 4 || fail "init v.db"
+vendor=$("$cli" --lookup 70:B3:D5:12:30:00 | cut -f2)
+expect_exit 0 ledger allocate v.db --show-vendor
+[[ $(cat out) == "70:B3:D5:12:30:00	$vendor" ]] || fail "allocate --show-vendor: $(cat out), --lookup: $vendor"
+expect_exit 0 ledger allocate v.db --json
+grep -qF "\"vendor\": \"$vendor\"" out || fail "allocate --json: $(cat out)"
+expect_exit 0 ledger allocate v.db --tags s.txt --show-vendor
+[[ $(head -n 1 out) == "SN-1,70:B3:D5:12:30:08,$vendor" ]] || fail "--tags --show-vendor: $(cat out)"
+for layout in --joined --wrap "--prefix=[" "--suffix=]" --json; do
+  expect_exit 2 ledger allocate v.db --tags s.txt "$layout"
+done
+
+echo "ledger_cli_test: $failures failures"
+[[ $failures == 0 ]]
