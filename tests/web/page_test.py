@@ -385,8 +385,8 @@ class PageTest(unittest.TestCase):
             ("A block", "Count", "4097", "Count", "the pool holds only 4096"),
             ("A vendor (every registry block)", "Vendor", "no such maker qq", "Vendor", "no assignment's organisation"),
             ("Prefixes", "Prefixes", "00:1B:C5:00:08:00/36", "Prefixes", "the bits past the prefix length must be zero"),
-            # The blocks --block takes, and only those: the short form is refused as the command line refuses it.
-            ("Prefixes", "Prefixes", "00:55:DA:50/28", "Prefixes", "'00:55:DA:50/28' does not start with a MAC address"),
+            # The blocks --block takes, and only those.
+            ("Prefixes", "Prefixes", "00:55:DA:5/28", "Prefixes", "'00:55:DA:5/28' does not start with a MAC address"),
             ("Prefixes", "Prefixes", "00:1B:63 nonsense", "Prefixes",
              "'nonsense' is not a prefix (XX:XX:XX) or a block (ADDRESS/LEN or FIRST..LAST)"),
             ("The window's vendor table", "Exclude", "00:1B:63:84:45:E6\nnonsense", "Exclude", "line 2"),
@@ -616,7 +616,7 @@ class InterfaceTest(unittest.TestCase):
             ("{count: 3, seed: 7, pool: {vendor: ' raspberry'}}", ["-n", "3", "--seed", "7", "--vendor", " raspberry"],
              "vendor"),
             ("{count: 3, seed: 7, pool: {prefixes: '00:55:DA:50/28'}}",
-             ["-n", "3", "--seed", "7", "--block", "00:55:DA:50/28"], "prefixes"),
+             ["-n", "3", "--seed", "7", "--block", "00:55:DA:50/28"], None),
             ("{count: 3, seed: 7, pool: {prefixes: '00:55:DA:50:00:00/28'}}",
              ["-n", "3", "--seed", "7", "--block", "00:55:DA:50:00:00/28"], None),
             ("{count: 16, seed: 7, pool: {prefixes: '02:00:00:00:00:00..02:00:00:00:00:0F'}}",
