@@ -30,6 +30,18 @@ std::size_t BlockState::index(std::int64_t id) const {
 
 const BlockUnits& BlockState::block(std::int64_t id) const { return blocks_[index(id)]; }
 
+const BlockUnits& BlockState::handedOut(const SqlValue& id, const SqlValue& position,
+                                        const SqlValue& count) const {
+  const BlockUnits& units = block(integerOf(id));
+  const std::uint64_t first = unsignedOf(position, "a position"), many = unsignedOf(count, "a count");
+  const std::uint64_t end = cursor(units).cursor;
+  if (first >= end || many > end - first) {
+    throw damaged("it records position " + std::to_string(first) + " of block " + std::to_string(units.id()) +
+                  " handed out, beyond its cursor");
+  }
+  return units;
+}
+
 void BlockState::advance(SqlSession& session, const BlockUnits& units, const BlockCursor& cursor) {
   cursors_[index(units.id())] = cursor;
   const Parameters parameters = {integer(cursor.cursor), integer(cursor.skipped), units.id()};

@@ -33,6 +33,8 @@ class BlockState {
   const std::vector<BlockUnits>& blocks() const { return blocks_; }
   // The block of an id as the ledger's tables name it.
   const BlockUnits& block(std::int64_t id) const;
+  // The same, for a run of positions the tables say it handed out: the cursor must have passed them.
+  const BlockUnits& handedOut(const SqlValue& id, const SqlValue& position, const SqlValue& count) const;
   const BlockCursor& cursor(const BlockUnits& units) const { return cursors_[index(units.id())]; }
   // Moves the block's cursor and records it.
   void advance(SqlSession& session, const BlockUnits& units, const BlockCursor& cursor);

@@ -1,7 +1,10 @@
 // Making a ledger and opening one: the setup kept in its meta table and its blocks.
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
+#include "core/quoted_text.h"
 #include "ledger/block_units.h"
 #include "ledger/journal.h"
 #include "ledger/ledger.h"
@@ -23,10 +26,79 @@ std::string keyText(const std::array<std::uint64_t, 4>& key) {
 
 std::array<std::uint64_t, 4> keyOf(const std::string& text) {
   std::array<std::uint64_t, 4> key{};
-  for (std::size_t i = 0; i < key.size() && text.size() >= 16 * (i + 1); ++i) {
-    key[i] = std::stoull(text.substr(16 * i, 16), nullptr, 16);
+  if (text.size() != 16 * key.size()) throw damaged("its key is not 64 hexadecimal digits");
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char* first = text.data() + 16 * i;
+    const auto [end, error] = std::from_chars(first, first + 16, key[i], 16);
+    if (error != std::errc{} || end != first + 16) throw damaged("its key is not 64 hexadecimal digits");
   }
   return key;
+}
+
+// Far beyond what a quarantine needs, and within what the calendar can count.
+constexpr std::uint64_t longestQuarantineDays = 1'000'000;
+constexpr std::uint64_t largestStep = std::uint64_t{1} << 48;
+
+std::uint64_t numberIn(const std::string& name, const std::string& value, std::uint64_t least,
+                       std::uint64_t most) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc{} || end != value.data() + value.size() || number < least ||
+      number > most) {
+    throw damaged("its " + name + " is " + quotedInput(value));
+  }
+  return number;
+}
+
+// Why a setup cannot make a ledger, if it cannot.
+std::optional<std::string> setupFault(const LedgerSetup& setup) {
+  if (setup.step < 1 || setup.step > largestStep) return "a unit's step is " + std::to_string(setup.step);
+  if (setup.blocks.empty()) return "a ledger needs at least one block";
+  for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
+    const MacBlock& block = setup.blocks[i];
+    if (block.first > block.last || block.last > macAddressMask) return "a block holds no addresses";
+    for (std::size_t j = 0; j < i; ++j) {
+      if (block.overlaps(setup.blocks[j])) {
+        return "the blocks " + formatMacBlock(setup.blocks[j]) + " and " + formatMacBlock(block) + " overlap";
+      }
+    }
+    if (BlockUnits(1, block, setup).unitCount() == 0) {
+      return "the block " + formatMacBlock(block) + " holds no whole unit of " + std::to_string(setup.step) +
+             " aligned addresses";
+    }
+  }
+  return std::nullopt;
+}
+
+LedgerSetup setupOf(SqlSession& session) {
+  LedgerSetup setup;
+  std::optional<std::string> order, step, key;
+  for (const SqlRow& row : session.run("SELECT name, value FROM ledger_meta")) {
+    const std::string name = textOf(row[0]), value = textOf(row[1]);
+    if (name == "order") order = value;
+    if (name == "step") step = value;
+    if (name == "key") key = value;
+    if (name == "reuse_after_days") {
+      setup.reuseAfterDays = numberIn("quarantine", value, 0, longestQuarantineDays);
+    }
+  }
+  if (!order || !step) throw damaged("its setup is missing");
+  if (*order != "random" && *order != "sequential") throw damaged("its order is " + quotedInput(*order));
+  setup.order = *order == "random" ? Order::random : Order::sequential;
+  setup.step = numberIn("step", *step, 1, largestStep);
+  if (key) {
+    setup.key = keyOf(*key);
+  } else if (setup.order == Order::random) {
+    throw damaged("the key of its random order is missing");
+  }
+  std::int64_t expectedId = 1;
+  for (const SqlRow& row :
+       session.run("SELECT id, first_address, last_address FROM ledger_blocks ORDER BY id")) {
+    if (integerOf(row[0]) != expectedId++) throw damaged("its blocks are not numbered 1, 2, 3 ...");
+    setup.blocks.push_back({unsignedOf(row[1], "a block's first address"), unsignedOf(row[2], "a block's last address")});
+  }
+  if (const std::optional<std::string> fault = setupFault(setup)) throw damaged(*fault);
+  return setup;
 }
 
 }  // namespace
@@ -35,19 +107,7 @@ Ledger Ledger::create(Store& store, const LedgerSetup& setup, const Actor& actor
   const int version = store.schemaVersion();
   if (version != 0)
     throw LedgerError("there is already something in " + store.name() + "; a ledger needs its own");
-  if (setup.blocks.empty()) throw LedgerError("a ledger needs at least one block");
-  for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (setup.blocks[i].overlaps(setup.blocks[j])) {
-        throw LedgerError("the blocks " + formatMacBlock(setup.blocks[j]) + " and " +
-                          formatMacBlock(setup.blocks[i]) + " overlap");
-      }
-    }
-    if (BlockUnits(1, setup.blocks[i], setup).unitCount() == 0) {
-      throw LedgerError("the block " + formatMacBlock(setup.blocks[i]) + " holds no whole unit of " +
-                        std::to_string(setup.step) + " aligned addresses");
-    }
-  }
+  if (const std::optional<std::string> fault = setupFault(setup)) throw LedgerError(*fault);
   store.write([&](SqlSession& session) {
     createTables(session);
     const std::pair<const char*, std::string> meta[] = {
@@ -84,23 +144,7 @@ Ledger Ledger::open(Store& store) {
   }
   if (version <= 0) throw LedgerError(store.name() + " is not a ledger");
   LedgerSetup setup;
-  store.read([&](SqlSession& session) {
-    setup = {};
-    for (const SqlRow& row : session.run("SELECT name, value FROM ledger_meta")) {
-      const std::string name = textOf(row[0]), value = textOf(row[1]);
-      if (name == "order") setup.order = value == "random" ? Order::random : Order::sequential;
-      if (name == "step") setup.step = std::stoull(value);
-      if (name == "key") setup.key = keyOf(value);
-      if (name == "reuse_after_days") setup.reuseAfterDays = std::stoull(value);
-    }
-    for (const SqlRow& row :
-         session.run("SELECT first_address, last_address FROM ledger_blocks ORDER BY id")) {
-      setup.blocks.push_back(
-          {static_cast<MacAddress>(integerOf(row[0])), static_cast<MacAddress>(integerOf(row[1]))});
-    }
-  });
-  if (setup.step == 0 || setup.blocks.empty())
-    throw LedgerError(store.name() + " is damaged: its setup is missing");
+  store.read([&](SqlSession& session) { setup = setupOf(session); });
   return Ledger(store, std::move(setup));
 }
 

@@ -69,7 +69,8 @@ struct BlockStatus {
   // allocated: held now (a unit taken again counts once); released: returned and not taken again;
   // free: never taken, or released and out of the quarantine.
   std::uint64_t allocated = 0, imported = 0, released = 0, free = 0;
-  std::optional<std::string> runsOutOn;  // at the rate of the last 30 days; none when idle
+  // The day (YYYY-MM-DD) at the rate of the last 30 days, "never" past the year 9999; none when idle.
+  std::optional<std::string> runsOutOn;
 };
 
 struct LogEntry {

@@ -30,9 +30,11 @@ void checkTagsAreNew(SqlSession& session, const AllocationRequest& request) {
   }
 }
 
-// Releases what the batch's runs still hold.
-void releaseRuns(SqlSession& session, std::int64_t releaseBatch, const std::vector<SqlRow>& runs) {
+// Releases what the batch's runs (block, position, count, batch) still hold.
+void releaseRuns(SqlSession& session, const BlockState& state, std::int64_t releaseBatch,
+                 const std::vector<SqlRow>& runs) {
   for (const SqlRow& row : runs) {
+    state.handedOut(row[0], row[1], row[2]);
     releaseHolding(session, releaseBatch, integerOf(row[3]), integerOf(row[0]),
                    static_cast<std::uint64_t>(integerOf(row[1])),
                    static_cast<std::uint64_t>(integerOf(row[2])));
@@ -109,8 +111,9 @@ void Ledger::releaseTag(const std::string& tag, const Actor& actor) {
         "ledger_batches b ON b.id = r.batch_id WHERE b.tag = $1",
         parameters);
     const std::size_t found = units.size() + runs.size();
-    releaseRuns(session, batch, units);
-    releaseRuns(session, batch, runs);
+    const BlockState state(session, setup_);
+    releaseRuns(session, state, batch, units);
+    releaseRuns(session, state, batch, runs);
     if (found == 0) throw LedgerError("no unit carries the tag '" + tag + "'; nothing was released");
     appendLog(session, actor);
   });
@@ -124,7 +127,7 @@ void Ledger::releaseBatch(std::int64_t batchId, const Actor& actor) {
     if (runs.empty()) {
       throw LedgerError("batch " + std::to_string(batchId) + " allocated nothing; nothing was released");
     }
-    releaseRuns(session, addBatch(session, "release", std::nullopt, actor), runs);
+    releaseRuns(session, BlockState(session, setup_), addBatch(session, "release", std::nullopt, actor), runs);
     appendLog(session, actor);
   });
 }

@@ -1,4 +1,5 @@
 // What a ledger reports: its status, the units of an address or a tag, every unit, and the log.
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -26,6 +27,25 @@ namespace {
 
 constexpr std::int64_t rateWindowDays = 30;
 
+// The day a block runs out `days` after today, or "never" past the last day of year 9999: at that
+// rate nobody will see it happen, and the calendar's arithmetic would overflow long before.
+std::optional<std::string> runOutDay(const std::string& today, std::uint64_t days) {
+  constexpr std::uint64_t beyondAnyDay = 10'000ull * 366;
+  const std::optional<std::string> day =
+      dayAfter(today, static_cast<std::int64_t>(std::min(days, beyondAnyDay)));
+  if (!day) return std::nullopt;
+  return day->size() == today.size() && days < beyondAnyDay ? *day : "never";
+}
+
+// The sum or count a statement gives, in addresses: a block holds fewer than 2^48 of them.
+std::uint64_t addressesOf(SqlSession& session, const char* sql, const Parameters& parameters,
+                          std::uint64_t step) {
+  const std::vector<SqlRow> rows = session.run(sql, parameters);
+  const std::uint64_t units = rows.size() == 1 && rows[0].size() == 1 ? unsignedOf(rows[0][0], "a count") : 0;
+  if (units > (macAddressMask + 1) / step) throw damaged("it records " + std::to_string(units) + " units of a block");
+  return units * step;
+}
+
 }  // namespace
 
 std::vector<BlockStatus> Ledger::status(const std::string& now) {
@@ -43,7 +63,7 @@ std::vector<BlockStatus> Ledger::status(const std::string& now) {
       status.size = units.block().size();
       const Parameters block = {units.id()};
       const auto sum = [&](const char* sql, const Parameters& parameters) {
-        return static_cast<std::uint64_t>(integerOf(session.run(sql, parameters).at(0).at(0))) * setup_.step;
+        return addressesOf(session, sql, parameters, setup_.step);
       };
       // Each holding ends in at most one release, and a unit is taken again only from a release: the
       // units held now are those handed out less those returned, and those returned and not handed
@@ -52,9 +72,11 @@ std::vector<BlockStatus> Ledger::status(const std::string& now) {
           sum("SELECT coalesce(sum(count), 0) FROM ledger_runs WHERE block_id = $1", block);
       const std::uint64_t returned =
           sum("SELECT coalesce(sum(count), 0) FROM ledger_releases WHERE block_id = $1", block);
+      const std::uint64_t reissued =
+          sum("SELECT count(*) FROM ledger_runs WHERE block_id = $1 AND reissued = 1", block);
+      if (returned > handedOut || reissued > returned) throw damaged("it releases units it never handed out");
       status.allocated = handedOut - returned;
-      status.released =
-          returned - sum("SELECT count(*) FROM ledger_runs WHERE block_id = $1 AND reissued = 1", block);
+      status.released = returned - reissued;
       for (const ImportedAddress& imported : imports)
         status.imported += units.block().contains(imported.address);
       status.free = state.freeUnits(units, imports, reissuable ? &*reissuable : nullptr) * setup_.step;
@@ -65,7 +87,7 @@ std::vector<BlockStatus> Ledger::status(const std::string& now) {
           recent);
       if (lately > 0) {
         const std::uint64_t days = (status.free * rateWindowDays + lately - 1) / lately;
-        status.runsOutOn = dayAfter(today, static_cast<std::int64_t>(days));
+        status.runsOutOn = runOutDay(today, days);
       }
       statuses.push_back(std::move(status));
     }
@@ -135,7 +157,7 @@ std::vector<UnitRecord> Ledger::findTag(const std::string& tag) {
     for (const SqlRow& row : session.run(
              "SELECT block_id, position, batch_id FROM ledger_unit_tags WHERE tag = $1 ORDER BY batch_id",
              parameters)) {
-      const BlockUnits& units = state.block(integerOf(row[0]));
+      const BlockUnits& units = state.handedOut(row[0], row[1], std::int64_t{1});
       found.push_back(unitRecord(session, units, static_cast<std::uint64_t>(integerOf(row[1])),
                                  integerOf(row[2]), setup_.step));
     }
@@ -143,7 +165,7 @@ std::vector<UnitRecord> Ledger::findTag(const std::string& tag) {
              "SELECT r.block_id, r.position, r.count, r.batch_id FROM ledger_runs r JOIN ledger_batches b "
              "ON b.id = r.batch_id WHERE b.tag = $1 ORDER BY r.batch_id, r.block_id, r.position",
              parameters)) {
-      const BlockUnits& units = state.block(integerOf(row[0]));
+      const BlockUnits& units = state.handedOut(row[0], row[1], row[2]);
       const std::uint64_t first = static_cast<std::uint64_t>(integerOf(row[1]));
       for (std::uint64_t position = first; position < first + static_cast<std::uint64_t>(integerOf(row[2]));
            ++position) {
@@ -185,7 +207,7 @@ void Ledger::forEachUnit(const std::function<void(const UnitRecord&)>& visit) {
     for (const SqlRow& row : session.run("SELECT batch_id, block_id, position, count FROM ledger_runs ORDER "
                                          "BY batch_id, block_id, position")) {
       const std::int64_t batch = integerOf(row[0]), block = integerOf(row[1]);
-      const BlockUnits& units = state.block(block);
+      const BlockUnits& units = state.handedOut(row[1], row[2], row[3]);
       const BatchInfo& info = batches[batch];
       const std::uint64_t first = static_cast<std::uint64_t>(integerOf(row[2]));
       for (std::uint64_t position = first; position < first + static_cast<std::uint64_t>(integerOf(row[3]));

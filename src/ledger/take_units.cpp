@@ -39,7 +39,7 @@ void takeReissuedUnits(SqlSession& session, const BlockState& state, const OutOf
                        TakenUnits& taken) {
   if (taken.bases.size() >= wanted) return;
   reissuable.forEach([&](std::int64_t block, std::uint64_t position) {
-    const BlockUnits& units = state.block(block);
+    const BlockUnits& units = state.handedOut(block, integer(position), std::int64_t{1});
     const MacAddress base = units.baseAt(position);
     if (unitHoldsImport(imports, base, units.step())) return true;
     taken.bases.push_back(base);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -372,6 +373,103 @@ TEST_P(LedgerTest, StatusCountsAndForeseesTheDayTheBlockRunsOut) {
   EXPECT_EQ(status[0].runsOutOn, "2029-05-13");  // 894 days at one a day
   EXPECT_EQ(status[1].free, 256u);
   EXPECT_FALSE(status[1].runsOutOn.has_value());
+}
+
+TEST_P(LedgerTest, ARunOutDayBeyondTheYear9999IsNever) {
+  struct Case {
+    const char* block;
+    const char* runsOutOn;
+  };
+  // One address taken in the last 30 days, so the rest lasts 30 days per address.
+  const Case cases[] = {
+      {"02:00:00:00:00:00/36", "2363-04-09"},
+      {"02:00:00:00:00:00..02:00:00:01:7A:E7", "9994-02-22"},  // 97,000 addresses
+      {"02:00:00:00:00:00..02:00:00:01:86:9F", "never"},       // 100,000: the year 10240
+      {"02:00:00:00:00:00/28", "never"},
+      {"02:00:00:00:00:00/24", "never"},
+      {"02:00:00:00:00:00/8", "never"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Ledger ledger = create(setupOf({block(c.block)}));
+    AllocationRequest request;
+    ledger.allocate(request, actorAt("2026-11-20T00:00:00Z"));
+    EXPECT_EQ(ledger.status("2026-12-01").at(0).runsOutOn, c.runsOutOn) << c.block;
+  }
+}
+
+TEST_P(LedgerTest, ADamagedLedgerIsReportedAsDamagedWhateverIsAskedOfIt) {
+  struct Case {
+    const char* damage;
+    const char* reportedBy;  // the request that must find it; none other may fail otherwise
+  };
+  const Case cases[] = {
+      {"UPDATE ledger_meta SET value = 'zz' WHERE name = 'step'", "open"},
+      {"UPDATE ledger_meta SET value = '0' WHERE name = 'step'", "open"},
+      {"DELETE FROM ledger_meta WHERE name = 'step'", "open"},
+      {"UPDATE ledger_meta SET value = 'shuffled' WHERE name = 'order'", "open"},
+      {"UPDATE ledger_meta SET value = 'abcd' WHERE name = 'key'", "open"},
+      {"UPDATE ledger_meta SET value = 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz' WHERE name = 'key'", "open"},
+      {"DELETE FROM ledger_meta WHERE name = 'key'", "open"},
+      {"UPDATE ledger_meta SET value = 'x' WHERE name = 'reuse_after_days'", "open"},
+      {"UPDATE ledger_blocks SET id = 9", "open"},
+      {"UPDATE ledger_blocks SET first_address = last_address + 1", "open"},
+      {"UPDATE ledger_blocks SET cursor = 1000000", "status"},
+      {"UPDATE ledger_blocks SET cursor = -1", "status"},
+      {"UPDATE ledger_runs SET block_id = 9 WHERE batch_id = 1", "find tag"},
+      {"UPDATE ledger_runs SET position = 200 WHERE batch_id = 1", "export"},
+      {"UPDATE ledger_runs SET count = -1 WHERE batch_id = 1", "release tag"},
+      {"UPDATE ledger_unit_tags SET block_id = 9", "find unit tag"},
+      {"UPDATE ledger_unit_tags SET position = -5", "find unit tag"},
+      {"UPDATE ledger_releases SET count = 1000", "status"},
+  };
+  using Request = std::function<void(Ledger&, MacAddress)>;
+  const std::pair<std::string, Request> requests[] = {
+      {"status", [](Ledger& l, MacAddress) { l.status("2026-12-01"); }},
+      {"find address", [](Ledger& l, MacAddress taken) { l.findAddress(taken); }},
+      {"find tag", [](Ledger& l, MacAddress) { l.findTag("lot"); }},
+      {"find unit tag", [](Ledger& l, MacAddress) { l.findTag("SN-1"); }},
+      {"export", [](Ledger& l, MacAddress) { l.forEachUnit([](const UnitRecord&) {}); }},
+      {"log", [](Ledger& l, MacAddress) { l.log(); }},
+      {"allocate", [](Ledger& l, MacAddress) { take(l, 1); }},
+      {"release tag", [](Ledger& l, MacAddress) { l.releaseTag("lot", someone); }},
+      {"release batch", [](Ledger& l, MacAddress) { l.releaseBatch(2, someone); }},
+      {"release address", [](Ledger& l, MacAddress taken) { l.releaseAddresses({taken + 1}, someone); }},
+      {"import", [](Ledger& l, MacAddress) { l.importAddresses({0x020000000080}, someone); }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Ledger made = create(setupOf({block("02:00:00:00:00:00/40")}, Order::random, 1, 1));
+    AllocationRequest lot;
+    lot.units = 3;
+    lot.batchTag = "lot";
+    const MacAddress taken = made.allocate(lot, someone).bases.front();
+    AllocationRequest serial;
+    serial.unitTags = {"SN-1"};
+    made.allocate(serial, someone);
+    made.releaseAddresses({taken}, someone);
+    store_->write([&](SqlSession& session) { session.run(c.damage); });
+    std::set<std::string> reported;
+    const auto attempt = [&](const std::string& name, const std::function<void()>& request) {
+      try {
+        request();
+      } catch (const LedgerError& error) {
+        if (std::string(error.what()).starts_with("the ledger is damaged: ")) reported.insert(name);
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << c.damage << ": " << name << " let " << error.what() << " escape";
+      }
+    };
+    attempt("open", [&] { reopen(); });
+    if (std::string(c.reportedBy) != "open") {
+      for (const auto& [name, request] : requests) {
+        attempt(name, [&] {
+          Ledger ledger = reopen();
+          request(ledger, taken);
+        });
+      }
+    }
+    EXPECT_TRUE(reported.contains(c.reportedBy)) << c.damage << ": not reported by " << c.reportedBy;
+  }
 }
 
 TEST_P(LedgerTest, TheLogKeepsEveryChangeInOrder) {
