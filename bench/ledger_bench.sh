@@ -3,6 +3,8 @@
 # side by side, in one run:
 #   - one request of 10^6 sequential addresses, against the same count of
 #     `macbatch-cli -n 1000000 --allow-duplicates` plus one durable commit;
+#   - a release of 50 addresses in random order on a /24 after 2*10^6
+#     allocations, against one transaction that inserts 50 rows and commits;
 #   - single-address allocations per second, one process at a time and 8 at
 #     once, against a bare loop that does the least an audited allocation must
 #     (advance a counter, insert one row, commit with the same durability) with
@@ -117,3 +119,30 @@ for processes in 1 8; do
   nextval=$(parallel_rate "$processes" pg_nextval "sequence$processes")
   printf '%-44s %12s\n' "  PostgreSQL nextval(), $processes process(es)" "$nextval"
 done
+echo
+
+# Release by address in random order: each address is found by running the
+# order backwards, not by walking the positions handed out.
+printf '%-44s %12s %12s %8s   %s\n' "release 50 random-order addresses of 2*10^6" "ours (s)" "floor (s)" "ratio" "target"
+fifty_rows="BEGIN; $(for i in $(seq 50); do printf 'INSERT INTO allocations VALUES (%d, %s);' "$i" "'2026-01-01T00:00:00Z', 'bench', 'station'"; done) COMMIT;"
+"$cli" ledger init "$work/release.db" --block 02:4D:44:00:00:00/24 --order random
+"$cli" ledger allocate "$work/release.db" -n 2000000 >"$work/release.txt"
+make_sqlite_floor "$work/release-floor.db"
+awk 'NR % 40000 == 7' "$work/release.txt" >"$work/release50.txt"
+start=$(now); "$cli" ledger release "$work/release.db" $(cat "$work/release50.txt"); end=$(now)
+ours=$(seconds_of "$start" "$end")
+start=$(now); sqlite3 "$work/release-floor.db" "PRAGMA synchronous = FULL;" "$fifty_rows" >/dev/null; end=$(now)
+floor=$(seconds_of "$start" "$end")
+printf '%-44s %12s %12s %8s   %s\n' "  SQLite" "$ours" "$floor" "$(ratio_of "$ours" "$floor")" "< 0.1 s"
+uri=$(new_pg release)
+"$cli" ledger init "$uri" --block 02:4D:44:00:00:00/24 --order random
+"$cli" ledger allocate "$uri" -n 2000000 >"$work/release.txt"
+"$pg_bin/createdb" -h "$pg_host" -U ledger releasefloor
+psql_run releasefloor "$floor_schema"
+awk 'NR % 40000 == 7' "$work/release.txt" >"$work/release50.txt"
+start=$(now); "$cli" ledger release "$uri" $(cat "$work/release50.txt"); end=$(now)
+ours=$(seconds_of "$start" "$end")
+start=$(now); psql_run releasefloor "$fifty_rows" >/dev/null; end=$(now)
+floor=$(seconds_of "$start" "$end")
+# A connection to the server alone costs about as much as the target.
+printf '%-44s %12s %12s %8s   %s\n' "  PostgreSQL" "$ours" "$floor" "$(ratio_of "$ours" "$floor")" "<= 1.5"

@@ -25,8 +25,7 @@ class BlockUnits {
   MacAddress baseAt(std::uint64_t position) const { return firstBase_ + unitIndexAt(position) * step_; }
   // The unit's index in address order, if the address lies in one of the block's units.
   std::optional<std::uint64_t> unitIndexOf(MacAddress address) const;
-  // The position below `limit` that hands out the unit, if any: the random order has no inverse,
-  // so it walks the positions handed out so far.
+  // The position below `limit` that hands out the unit, if any.
   std::optional<std::uint64_t> positionOf(std::uint64_t unitIndex, std::uint64_t limit) const;
 
  private:
