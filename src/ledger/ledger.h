@@ -65,7 +65,8 @@ struct UnitRecord {
 
 struct BlockStatus {
   MacBlock block;
-  std::uint64_t size = 0;  // addresses, as all the others
+  // Addresses, as all the others: those of the block's whole units, since no unit can hold the rest.
+  std::uint64_t size = 0;
   // allocated: held now (a unit taken again counts once); released: returned and not taken again;
   // free: never taken, or released and out of the quarantine.
   std::uint64_t allocated = 0, imported = 0, released = 0, free = 0;

@@ -1,6 +1,10 @@
 // What changes a ledger: allocations, releases and imports, each one write transaction with its
 // batch and its line in the audit log.
+#include <map>
+#include <optional>
 #include <set>
+
+#include "core/quoted_text.h"
 
 #include "ledger/block_state.h"
 #include "ledger/journal.h"
@@ -17,17 +21,38 @@ void checkTagsAreNew(SqlSession& session, const AllocationRequest& request) {
   if (request.again) return;
   std::vector<std::string> tags = request.unitTags;
   if (request.batchTag) tags.push_back(*request.batchTag);
-  std::set<std::string> seen;
-  for (const std::string& tag : tags) {
+  std::map<std::string, std::size_t> seen;  // the first place of each tag in the request
+  for (std::size_t place = 0; place < tags.size(); ++place) {
+    const std::string& tag = tags[place];
+    if (const auto [first, added] = seen.emplace(tag, place); !added) {
+      throw LedgerError("the tag " + quotedText(tag) + " is given twice in this request (tags " +
+                        std::to_string(first->second + 1) + " and " + std::to_string(place + 1) +
+                        "); nothing was allocated");
+    }
     const Parameters parameters = {tag};
     const bool recorded =
-        !seen.insert(tag).second ||
         !session.run("SELECT 1 FROM ledger_unit_tags WHERE tag = $1 LIMIT 1", parameters).empty() ||
         !session.run("SELECT 1 FROM ledger_batches WHERE tag = $1 LIMIT 1", parameters).empty();
     if (recorded)
-      throw LedgerError("the tag '" + tag +
-                        "' is already in the ledger (give --again to give it a new unit)");
+      throw LedgerError("the tag " + quotedText(tag) +
+                        " is already in the ledger (give --again to give it a new unit)");
   }
+}
+
+// Why an address cannot be imported, if it cannot: a unit can hold it only if a block does.
+std::optional<std::string> importFault(const LedgerSetup& setup, MacAddress address) {
+  const std::string text = addressText(address);
+  if (address == macAddressMask) return text + " is the broadcast address";
+  if (isMulticast(address)) return text + " is a multicast address";
+  for (const MacBlock& block : setup.blocks) {
+    if (block.contains(address)) return std::nullopt;
+  }
+  return text + " lies in no block of this ledger";
+}
+
+LedgerError notEnoughFree(std::uint64_t free, std::uint64_t wanted) {
+  return LedgerError("the ledger has " + std::to_string(free) + " free units; " + std::to_string(wanted) +
+                     " were asked for, so none were taken");
 }
 
 // Releases what the batch's runs (block, position, count, batch) still hold.
@@ -53,11 +78,18 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     BlockState state(session, setup_);
     const std::vector<ImportedAddress> imports = loadImports(session);
     allocation.batch = addBatch(session, "allocate", request.batchTag, actor);
+    std::optional<OutOfQuarantine> reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
+    std::uint64_t free = 0;
+    for (const BlockUnits& units : state.blocks()) {
+      free += state.freeUnits(units, imports, reissuable ? &*reissuable : nullptr);
+    }
+    // Before anything is taken (or memory set aside for it), so that a count past what the ledger
+    // holds is told as such.
+    if (wanted > free) throw notEnoughFree(free, wanted);
     TakenUnits taken;
     taken.keepPlaces = !request.unitTags.empty();
     taken.bases.reserve(wanted);
     takeFreshUnits(session, state, imports, allocation.batch, wanted, taken);
-    std::optional<OutOfQuarantine> reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
     if (reissuable && taken.bases.size() < wanted) {
       takeReissuedUnits(session, state, *reissuable, imports, allocation.batch, wanted, taken);
       reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
@@ -65,10 +97,7 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     for (const BlockUnits& units : state.blocks()) {
       allocation.freeUnits += state.freeUnits(units, imports, reissuable ? &*reissuable : nullptr);
     }
-    if (taken.bases.size() < wanted) {
-      throw LedgerError("the ledger has " + std::to_string(taken.bases.size()) + " free units; " +
-                        std::to_string(wanted) + " were asked for, so none were taken");
-    }
+    if (taken.bases.size() < wanted) throw notEnoughFree(taken.bases.size(), wanted);
     for (std::size_t i = 0; i < request.unitTags.size(); ++i) {
       const Parameters parameters = {request.unitTags[i], allocation.batch, taken.places[i].first,
                                      integer(taken.places[i].second)};
@@ -83,6 +112,7 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
 }
 
 void Ledger::releaseAddresses(const std::vector<MacAddress>& addresses, const Actor& actor) {
+  if (addresses.empty()) throw LedgerError("no address was given; nothing was released");
   store_->write([&](SqlSession& session) {
     const BlockState state(session, setup_);
     const std::int64_t batch = addBatch(session, "release", std::nullopt, actor);
@@ -101,6 +131,7 @@ void Ledger::releaseAddresses(const std::vector<MacAddress>& addresses, const Ac
 }
 
 void Ledger::releaseTag(const std::string& tag, const Actor& actor) {
+  if (tag.empty()) throw LedgerError("an empty tag names no unit; nothing was released");
   store_->write([&](SqlSession& session) {
     const std::int64_t batch = addBatch(session, "release", std::nullopt, actor);
     const Parameters parameters = {tag};
@@ -114,7 +145,7 @@ void Ledger::releaseTag(const std::string& tag, const Actor& actor) {
     const BlockState state(session, setup_);
     releaseRuns(session, state, batch, units);
     releaseRuns(session, state, batch, runs);
-    if (found == 0) throw LedgerError("no unit carries the tag '" + tag + "'; nothing was released");
+    if (found == 0) throw LedgerError("no unit carries the tag " + quotedText(tag) + "; nothing was released");
     appendLog(session, actor);
   });
 }
@@ -133,6 +164,12 @@ void Ledger::releaseBatch(std::int64_t batchId, const Actor& actor) {
 }
 
 void Ledger::importAddresses(const std::vector<MacAddress>& addresses, const Actor& actor) {
+  if (addresses.empty()) throw LedgerError("no address was given; nothing was imported");
+  for (const MacAddress address : addresses) {
+    if (const std::optional<std::string> fault = importFault(setup_, address)) {
+      throw LedgerError(*fault + "; nothing was imported");
+    }
+  }
   store_->write([&](SqlSession& session) {
     const BlockState state(session, setup_);
     const std::int64_t batch = addBatch(session, "import", std::nullopt, actor);

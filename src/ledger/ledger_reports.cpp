@@ -60,7 +60,7 @@ std::vector<BlockStatus> Ledger::status(const std::string& now) {
     for (const BlockUnits& units : state.blocks()) {
       BlockStatus status;
       status.block = units.block();
-      status.size = units.block().size();
+      status.size = units.unitCount() * setup_.step;
       const Parameters block = {units.id()};
       const auto sum = [&](const char* sql, const Parameters& parameters) {
         return addressesOf(session, sql, parameters, setup_.step);

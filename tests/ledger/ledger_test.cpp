@@ -346,7 +346,7 @@ TEST_P(LedgerTest, ImportedAddressesAreNeverAllocated) {
   for (const Order order : {Order::sequential, Order::random}) {
     SetUp();
     Ledger ledger = create(setupOf({block("02:00:00:00:00:00/44")}, order, 2));
-    ledger.importAddresses({0x020000000001, 0x020000000006, 0x020000000007, 0x030000000000}, someone);
+    ledger.importAddresses({0x020000000001, 0x020000000006, 0x020000000007}, someone);
     EXPECT_EQ(ledger.status("2026-12-01").at(0).free, 12u);  // two of the eight units hold imported addresses
     const std::vector<MacAddress> bases = take(ledger, 6);
     for (const MacAddress base : bases) EXPECT_TRUE(base != 0x020000000000 && base != 0x020000000006);
@@ -470,6 +470,63 @@ TEST_P(LedgerTest, ADamagedLedgerIsReportedAsDamagedWhateverIsAskedOfIt) {
     }
     EXPECT_TRUE(reported.contains(c.reportedBy)) << c.damage << ": not reported by " << c.reportedBy;
   }
+}
+
+TEST_P(LedgerTest, ARequestThatCannotBeDoneSaysWhyAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Ledger&)> request;
+    const char* says;
+  };
+  const auto importing = [](std::vector<MacAddress> addresses) {
+    return [=](Ledger& l) { l.importAddresses(addresses, someone); };
+  };
+  const Case cases[] = {
+      {"release of an empty tag", [](Ledger& l) { l.releaseTag("", someone); }, "an empty tag names no unit"},
+      {"release of nothing", [](Ledger& l) { l.releaseAddresses({}, someone); }, "no address was given"},
+      {"import of nothing", importing({}), "no address was given"},
+      {"import of a multicast address", importing({0x020000000005, 0x030000000000}),
+       "03:00:00:00:00:00 is a multicast address"},
+      {"import of the broadcast address", importing({0xFFFFFFFFFFFF}), "FF:FF:FF:FF:FF:FF is the broadcast"},
+      {"import beyond the blocks", importing({0x020000000100}), "02:00:00:00:01:00 lies in no block"},
+      {"more units than the ledger holds",
+       [](Ledger& l) { take(l, 100'000'000'000); },
+       "the ledger has 254 free units; 100000000000 were asked for"},
+      {"a tag twice in one request",
+       [](Ledger& l) {
+         AllocationRequest request;
+         request.unitTags = {"SN-1", "SN-2", "SN-1"};
+         l.allocate(request, someone);
+       },
+       "the tag 'SN-1' is given twice in this request (tags 1 and 3)"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Ledger ledger = create(setupOf({block("02:00:00:00:00:00/40")}));
+    take(ledger, 2);
+    try {
+      c.request(ledger);
+      ADD_FAILURE() << c.name << " was done";
+    } catch (const LedgerError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.name << ": " << error.what();
+    }
+    Ledger again = reopen();
+    EXPECT_EQ(again.log().size(), 2u) << c.name;
+    EXPECT_EQ(again.status("2026-12-01").at(0).free, 254u) << c.name;
+    EXPECT_EQ(again.status("2026-12-01").at(0).imported, 0u) << c.name;
+  }
+}
+
+TEST_P(LedgerTest, AddressesNoWholeUnitCanHoldAreNotCountedAsUsed) {
+  // 01 to 0A with units of four: only 04..07 is whole.
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:01..02:00:00:00:00:0A")}, Order::sequential, 4));
+  BlockStatus status = ledger.status("2026-12-01").at(0);
+  EXPECT_EQ(status.size, 4u);
+  EXPECT_EQ(status.free, 4u);
+  take(ledger, 1);
+  status = ledger.status("2026-12-01").at(0);
+  EXPECT_EQ(status.allocated, 4u);
+  EXPECT_EQ(status.free, 0u);
 }
 
 TEST_P(LedgerTest, TheLogKeepsEveryChangeInOrder) {
