@@ -7,17 +7,37 @@
 
 namespace macbatch::ledger {
 
-BlockState::BlockState(SqlSession& session, const LedgerSetup& setup) {
+BlockState::BlockState(SqlSession& session, const LedgerSetup& setup, bool countsKept) {
   std::int64_t id = 1;
   for (const MacBlock& block : setup.blocks) blocks_.emplace_back(id++, block, setup);
   cursors_.resize(blocks_.size());
-  for (const SqlRow& row : session.run("SELECT id, cursor, skipped FROM ledger_blocks")) {
+  counts_.resize(blocks_.size());
+  loaded_.resize(blocks_.size());
+  for (const SqlRow& row :
+       session.run(countsKept ? "SELECT id, cursor, skipped, imported_units_ahead, imported_addresses FROM "
+                                "ledger_blocks"
+                              : "SELECT id, cursor, skipped FROM ledger_blocks")) {
     const BlockUnits& units = block(integerOf(row[0]));
     BlockCursor& cursor = cursors_[index(units.id())];
     cursor = {unsignedOf(row[1], "a cursor"), unsignedOf(row[2], "a count of skipped units")};
     if (cursor.cursor > units.unitCount() || cursor.skipped > cursor.cursor) {
       throw damaged("the cursor of block " + std::to_string(units.id()) + " is past its end");
     }
+    if (countsKept) {
+      counts_[index(units.id())] = {unsignedOf(row[3], "a count of imports"),
+                                    unsignedOf(row[4], "a count of imports")};
+    }
+  }
+  if (countsKept) return;
+  for (const BlockUnits& units : blocks_) {
+    std::vector<ImportedAddress>& imports =
+        loaded_[index(units.id())].emplace(loadImports(session, units.block().first, units.block().last));
+    std::set<std::uint64_t> ahead;
+    for (const ImportedAddress& imported : imports) {
+      if (imported.unitWasTaken) continue;
+      if (const auto unit = units.unitIndexOf(imported.address)) ahead.insert(*unit);
+    }
+    counts_[index(units.id())] = {ahead.size(), imports.size()};
   }
 }
 
@@ -48,6 +68,27 @@ void BlockState::advance(SqlSession& session, const BlockUnits& units, const Blo
   session.run("UPDATE ledger_blocks SET cursor = $1, skipped = $2 WHERE id = $3", parameters);
 }
 
+void BlockState::addImports(SqlSession& session, const BlockUnits& units, const ImportCounts& added) {
+  ImportCounts& counts = counts_[index(units.id())];
+  counts.unitsAhead += added.unitsAhead;
+  counts.addresses += added.addresses;
+  loaded_[index(units.id())].reset();
+  const Parameters parameters = {integer(counts.unitsAhead), integer(counts.addresses), units.id()};
+  session.run("UPDATE ledger_blocks SET imported_units_ahead = $1, imported_addresses = $2 WHERE id = $3",
+              parameters);
+}
+
+bool BlockState::unitHoldsImport(SqlSession& session, const BlockUnits& units, MacAddress base,
+                                 std::uint64_t lookups) {
+  // A few lookups cost less than reading every import of the block; many, more.
+  constexpr std::uint64_t lookupsWorthAWholeRead = 256;
+  if (imports(units).addresses == 0) return false;
+  std::optional<std::vector<ImportedAddress>>& loaded = loaded_[index(units.id())];
+  if (!loaded && lookups < lookupsWorthAWholeRead) return ledger::unitHoldsImport(session, base, units.step());
+  if (!loaded) loaded = loadImports(session, units.block().first, units.block().last);
+  return ledger::unitHoldsImport(*loaded, base, units.step());
+}
+
 std::optional<Located> BlockState::locate(MacAddress address) const {
   for (const BlockUnits& units : blocks_) {
     if (!units.block().contains(address)) continue;
@@ -60,36 +101,25 @@ std::optional<Located> BlockState::locate(MacAddress address) const {
   return std::nullopt;
 }
 
-namespace {
-
-// Units not yet handed out whose addresses are all free: those ahead of the cursor, less those an
-// import will make the cursor pass over.
-std::uint64_t freshUnitsFree(const BlockUnits& units, const BlockCursor& cursor,
-                             const std::vector<ImportedAddress>& imports) {
-  std::set<std::uint64_t> importedAhead;
-  for (const ImportedAddress& imported : imports) {
-    if (imported.unitWasTaken) continue;
-    if (const auto index = units.unitIndexOf(imported.address)) importedAhead.insert(*index);
-  }
-  const std::uint64_t blocked =
-      importedAhead.size() > cursor.skipped ? importedAhead.size() - cursor.skipped : 0;
-  const std::uint64_t ahead = units.unitCount() - cursor.cursor;
-  return ahead > blocked ? ahead - blocked : 0;
-}
-
-}  // namespace
-
-std::uint64_t BlockState::freeUnits(const BlockUnits& units, const std::vector<ImportedAddress>& imports,
-                                    const OutOfQuarantine* reissuable) const {
+// Units never handed out are free but those an import will make the cursor pass over; released ones
+// out of the quarantine are free but those holding an address imported after they went out.
+std::uint64_t BlockState::freeUnits(SqlSession& session, const BlockUnits& units,
+                                    const OutOfQuarantine* reissuable) {
   const BlockCursor& at = cursor(units);
-  std::uint64_t free = freshUnitsFree(units, at, imports);
+  const ImportCounts& counts = imports(units);
+  const std::uint64_t blockedAhead = counts.unitsAhead > at.skipped ? counts.unitsAhead - at.skipped : 0;
+  const std::uint64_t ahead = units.unitCount() - at.cursor;
+  std::uint64_t free = ahead > blockedAhead ? ahead - blockedAhead : 0;
   if (reissuable == nullptr) return free;
   free += reissuable->count(units.id());
+  if (counts.addresses == 0) return free;
   std::set<std::uint64_t> blocked;
-  for (const ImportedAddress& imported : imports) {
+  const std::optional<std::vector<ImportedAddress>>& loaded = loaded_[index(units.id())];
+  for (const ImportedAddress& imported :
+       loaded ? *loaded : loadImports(session, units.block().first, units.block().last, true)) {
     if (!imported.unitWasTaken) continue;
-    const auto index = units.unitIndexOf(imported.address);
-    const auto position = index ? units.positionOf(*index, at.cursor) : std::nullopt;
+    const auto unit = units.unitIndexOf(imported.address);
+    const auto position = unit ? units.positionOf(*unit, at.cursor) : std::nullopt;
     if (position && reissuable->contains(units.id(), *position)) blocked.insert(*position);
   }
   return free - blocked.size();

@@ -22,7 +22,8 @@ class BlockUnits {
   std::uint64_t unitCount() const { return unitCount_; }
   std::uint64_t step() const { return step_; }
 
-  MacAddress baseAt(std::uint64_t position) const { return firstBase_ + unitIndexAt(position) * step_; }
+  MacAddress baseAt(std::uint64_t position) const { return baseOf(unitIndexAt(position)); }
+  MacAddress baseOf(std::uint64_t unitIndex) const { return firstBase_ + unitIndex * step_; }
   // The unit's index in address order, if the address lies in one of the block's units.
   std::optional<std::uint64_t> unitIndexOf(MacAddress address) const;
   // The position below `limit` that hands out the unit, if any.

@@ -35,6 +35,9 @@ std::array<std::uint64_t, 4> keyOf(const std::string& text) {
   return key;
 }
 
+// Present in ledgers whose blocks keep counts of their imports.
+constexpr const char* importCountsName = "import_counts";
+
 // Far beyond what a quarantine needs, and within what the calendar can count.
 constexpr std::uint64_t longestQuarantineDays = 1'000'000;
 constexpr std::uint64_t largestStep = std::uint64_t{1} << 48;
@@ -115,6 +118,7 @@ Ledger Ledger::create(Store& store, const LedgerSetup& setup, const Actor& actor
         {"step", std::to_string(setup.step)},
         {"key", keyText(setup.key)},
         {"reuse_after_days", setup.reuseAfterDays ? std::to_string(*setup.reuseAfterDays) : ""},
+        {importCountsName, "kept"},
     };
     for (const auto& [name, value] : meta) {
       if (value.empty()) continue;
@@ -132,7 +136,7 @@ Ledger Ledger::create(Store& store, const LedgerSetup& setup, const Actor& actor
     appendLog(session, actor);
     store.setSchemaVersion(session, ledgerSchemaVersion);
   });
-  return Ledger(store, setup);
+  return Ledger(store, setup, true);
 }
 
 Ledger Ledger::open(Store& store) {
@@ -144,8 +148,13 @@ Ledger Ledger::open(Store& store) {
   }
   if (version <= 0) throw LedgerError(store.name() + " is not a ledger");
   LedgerSetup setup;
-  store.read([&](SqlSession& session) { setup = setupOf(session); });
-  return Ledger(store, std::move(setup));
+  bool importCountsKept = false;
+  store.read([&](SqlSession& session) {
+    setup = setupOf(session);
+    const Parameters name = {std::string(importCountsName)};
+    importCountsKept = !session.run("SELECT 1 FROM ledger_meta WHERE name = $1", name).empty();
+  });
+  return Ledger(store, std::move(setup), importCountsKept);
 }
 
 }  // namespace macbatch::ledger

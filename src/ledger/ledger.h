@@ -107,10 +107,13 @@ class Ledger {
   std::vector<LogEntry> log();
 
  private:
-  Ledger(Store& store, LedgerSetup setup) : store_(&store), setup_(std::move(setup)) {}
+  Ledger(Store& store, LedgerSetup setup, bool importCountsKept)
+      : store_(&store), setup_(std::move(setup)), importCountsKept_(importCountsKept) {}
 
   Store* store_;
   LedgerSetup setup_;
+  // Each block keeps counts of its imports (ledgers made before it did are counted on each request).
+  bool importCountsKept_;
 };
 
 inline constexpr int ledgerSchemaVersion = 1;

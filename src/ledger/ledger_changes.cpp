@@ -1,5 +1,6 @@
 // What changes a ledger: allocations, releases and imports, each one write transaction with its
 // batch and its line in the audit log.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -75,13 +76,12 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     allocation = {};
     allocation.step = setup_.step;
     checkTagsAreNew(session, request);
-    BlockState state(session, setup_);
-    const std::vector<ImportedAddress> imports = loadImports(session);
+    BlockState state(session, setup_, importCountsKept_);
     allocation.batch = addBatch(session, "allocate", request.batchTag, actor);
     std::optional<OutOfQuarantine> reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
     std::uint64_t free = 0;
     for (const BlockUnits& units : state.blocks()) {
-      free += state.freeUnits(units, imports, reissuable ? &*reissuable : nullptr);
+      free += state.freeUnits(session, units, reissuable ? &*reissuable : nullptr);
     }
     // Before anything is taken (or memory set aside for it), so that a count past what the ledger
     // holds is told as such.
@@ -89,13 +89,13 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     TakenUnits taken;
     taken.keepPlaces = !request.unitTags.empty();
     taken.bases.reserve(wanted);
-    takeFreshUnits(session, state, imports, allocation.batch, wanted, taken);
+    takeFreshUnits(session, state, allocation.batch, wanted, taken);
     if (reissuable && taken.bases.size() < wanted) {
-      takeReissuedUnits(session, state, *reissuable, imports, allocation.batch, wanted, taken);
+      takeReissuedUnits(session, state, *reissuable, allocation.batch, wanted, taken);
       reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
     }
     for (const BlockUnits& units : state.blocks()) {
-      allocation.freeUnits += state.freeUnits(units, imports, reissuable ? &*reissuable : nullptr);
+      allocation.freeUnits += state.freeUnits(session, units, reissuable ? &*reissuable : nullptr);
     }
     if (taken.bases.size() < wanted) throw notEnoughFree(taken.bases.size(), wanted);
     for (std::size_t i = 0; i < request.unitTags.size(); ++i) {
@@ -114,7 +114,7 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
 void Ledger::releaseAddresses(const std::vector<MacAddress>& addresses, const Actor& actor) {
   if (addresses.empty()) throw LedgerError("no address was given; nothing was released");
   store_->write([&](SqlSession& session) {
-    const BlockState state(session, setup_);
+    const BlockState state(session, setup_, importCountsKept_);
     const std::int64_t batch = addBatch(session, "release", std::nullopt, actor);
     for (const MacAddress address : addresses) {
       const std::optional<Located> found = state.locate(address);
@@ -142,7 +142,7 @@ void Ledger::releaseTag(const std::string& tag, const Actor& actor) {
         "ledger_batches b ON b.id = r.batch_id WHERE b.tag = $1",
         parameters);
     const std::size_t found = units.size() + runs.size();
-    const BlockState state(session, setup_);
+    const BlockState state(session, setup_, importCountsKept_);
     releaseRuns(session, state, batch, units);
     releaseRuns(session, state, batch, runs);
     if (found == 0) throw LedgerError("no unit carries the tag " + quotedText(tag) + "; nothing was released");
@@ -158,7 +158,7 @@ void Ledger::releaseBatch(std::int64_t batchId, const Actor& actor) {
     if (runs.empty()) {
       throw LedgerError("batch " + std::to_string(batchId) + " allocated nothing; nothing was released");
     }
-    releaseRuns(session, BlockState(session, setup_), addBatch(session, "release", std::nullopt, actor), runs);
+    releaseRuns(session, BlockState(session, setup_, importCountsKept_), addBatch(session, "release", std::nullopt, actor), runs);
     appendLog(session, actor);
   });
 }
@@ -171,19 +171,35 @@ void Ledger::importAddresses(const std::vector<MacAddress>& addresses, const Act
     }
   }
   store_->write([&](SqlSession& session) {
-    const BlockState state(session, setup_);
+    BlockState state(session, setup_, importCountsKept_);
     const std::int64_t batch = addBatch(session, "import", std::nullopt, actor);
-    std::set<MacAddress> seen;
-    for (const MacAddress address : addresses) {
-      const Parameters known = {integer(address)};
-      if (!seen.insert(address).second ||
-          !session.run("SELECT 1 FROM ledger_imports WHERE address = $1", known).empty()) {
-        continue;
-      }
+    const std::set<MacAddress> given(addresses.begin(), addresses.end());
+    const std::vector<MacAddress> sorted(given.begin(), given.end());
+    const std::vector<MacAddress> known = importedAmong(session, sorted);
+    std::vector<NewImport> fresh;
+    std::vector<ImportCounts> added(state.blocks().size());
+    std::set<std::pair<std::int64_t, std::uint64_t>> unitsHolding;  // units given an import here
+    for (const MacAddress address : sorted) {
+      if (std::binary_search(known.begin(), known.end(), address)) continue;
+      const auto units = std::find_if(state.blocks().begin(), state.blocks().end(),
+                                      [&](const BlockUnits& u) { return u.block().contains(address); });
       const bool unitWasTaken = state.locate(address).has_value();
-      const Parameters parameters = {integer(address), batch, std::int64_t{unitWasTaken}};
-      session.run("INSERT INTO ledger_imports (address, batch_id, unit_was_taken) VALUES ($1, $2, $3)",
-                  parameters);
+      fresh.push_back({address, units->id(), unitWasTaken});
+      ImportCounts& counts = added[static_cast<std::size_t>(units->id() - 1)];
+      ++counts.addresses;
+      const std::optional<std::uint64_t> unit = units->unitIndexOf(address);
+      // A unit not handed out yet that holds an import is passed over once, however many it holds.
+      if (unitWasTaken || !unit || !unitsHolding.emplace(units->id(), *unit).second) continue;
+      if (units->step() == 1 || !ledger::unitHoldsImport(session, units->baseOf(*unit), units->step())) {
+        ++counts.unitsAhead;
+      }
+    }
+    recordImports(session, fresh, batch, importCountsKept_);
+    if (importCountsKept_) {
+      for (const BlockUnits& units : state.blocks()) {
+        const ImportCounts& counts = added[static_cast<std::size_t>(units.id() - 1)];
+        if (counts.addresses > 0) state.addImports(session, units, counts);
+      }
     }
     appendLog(session, actor);
   });

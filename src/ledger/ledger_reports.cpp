@@ -53,8 +53,7 @@ std::vector<BlockStatus> Ledger::status(const std::string& now) {
   std::vector<BlockStatus> statuses;
   store_->read([&](SqlSession& session) {
     statuses.clear();
-    const BlockState state(session, setup_);
-    const std::vector<ImportedAddress> imports = loadImports(session);
+    BlockState state(session, setup_, importCountsKept_);
     const Parameters since = {dayAfter(today, -rateWindowDays).value_or(today)};
     const std::optional<OutOfQuarantine> reissuable = reissuableAt(session, setup_.reuseAfterDays, now);
     for (const BlockUnits& units : state.blocks()) {
@@ -77,9 +76,8 @@ std::vector<BlockStatus> Ledger::status(const std::string& now) {
       if (returned > handedOut || reissued > returned) throw damaged("it releases units it never handed out");
       status.allocated = handedOut - returned;
       status.released = returned - reissued;
-      for (const ImportedAddress& imported : imports)
-        status.imported += units.block().contains(imported.address);
-      status.free = state.freeUnits(units, imports, reissuable ? &*reissuable : nullptr) * setup_.step;
+      status.imported = state.imports(units).addresses;
+      status.free = state.freeUnits(session, units, reissuable ? &*reissuable : nullptr) * setup_.step;
       const Parameters recent = {units.id(), since[0]};
       const std::uint64_t lately = sum(
           "SELECT coalesce(sum(r.count), 0) FROM ledger_runs r JOIN ledger_batches b ON b.id = r.batch_id "
@@ -132,7 +130,7 @@ std::vector<UnitRecord> Ledger::findAddress(MacAddress address) {
   std::vector<UnitRecord> found;
   store_->read([&](SqlSession& session) {
     found.clear();
-    const BlockState state(session, setup_);
+    const BlockState state(session, setup_, importCountsKept_);
     if (const std::optional<Located> located = state.locate(address)) {
       const std::int64_t block = located->units->id();
       if (const auto fresh = freshHolderAt(session, block, located->position)) {
@@ -152,7 +150,7 @@ std::vector<UnitRecord> Ledger::findTag(const std::string& tag) {
   std::vector<UnitRecord> found;
   store_->read([&](SqlSession& session) {
     found.clear();
-    const BlockState state(session, setup_);
+    const BlockState state(session, setup_, importCountsKept_);
     const Parameters parameters = {tag};
     for (const SqlRow& row : session.run(
              "SELECT block_id, position, batch_id FROM ledger_unit_tags WHERE tag = $1 ORDER BY batch_id",
@@ -178,7 +176,7 @@ std::vector<UnitRecord> Ledger::findTag(const std::string& tag) {
 
 void Ledger::forEachUnit(const std::function<void(const UnitRecord&)>& visit) {
   store_->read([&](SqlSession& session) {
-    const BlockState state(session, setup_);
+    const BlockState state(session, setup_, importCountsKept_);
     std::map<std::int64_t, BatchInfo> batches;
     for (const SqlRow& row : session.run("SELECT id, tag, time, user_name, host FROM ledger_batches")) {
       batches[integerOf(row[0])] = {textOf(row[1]), textOf(row[2]), textOf(row[3]), textOf(row[4])};

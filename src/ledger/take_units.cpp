@@ -4,8 +4,8 @@
 
 namespace macbatch::ledger {
 
-void takeFreshUnits(SqlSession& session, BlockState& state, const std::vector<ImportedAddress>& imports,
-                    std::int64_t batch, std::uint64_t wanted, TakenUnits& taken) {
+void takeFreshUnits(SqlSession& session, BlockState& state, std::int64_t batch, std::uint64_t wanted,
+                    TakenUnits& taken) {
   for (const BlockUnits& units : state.blocks()) {
     const BlockCursor before = state.cursor(units);
     BlockCursor cursor = before;
@@ -19,7 +19,7 @@ void takeFreshUnits(SqlSession& session, BlockState& state, const std::vector<Im
     };
     while (taken.bases.size() < wanted && cursor.cursor < units.unitCount()) {
       const MacAddress base = units.baseAt(cursor.cursor);
-      if (!imports.empty() && unitHoldsImport(imports, base, units.step())) {
+      if (state.unitHoldsImport(session, units, base, wanted - taken.bases.size())) {
         closeRun();
         ++cursor.skipped;
         runStart = ++cursor.cursor;
@@ -34,14 +34,13 @@ void takeFreshUnits(SqlSession& session, BlockState& state, const std::vector<Im
   }
 }
 
-void takeReissuedUnits(SqlSession& session, const BlockState& state, const OutOfQuarantine& reissuable,
-                       const std::vector<ImportedAddress>& imports, std::int64_t batch, std::uint64_t wanted,
-                       TakenUnits& taken) {
+void takeReissuedUnits(SqlSession& session, BlockState& state, const OutOfQuarantine& reissuable,
+                       std::int64_t batch, std::uint64_t wanted, TakenUnits& taken) {
   if (taken.bases.size() >= wanted) return;
   reissuable.forEach([&](std::int64_t block, std::uint64_t position) {
     const BlockUnits& units = state.handedOut(block, integer(position), std::int64_t{1});
     const MacAddress base = units.baseAt(position);
-    if (unitHoldsImport(imports, base, units.step())) return true;
+    if (state.unitHoldsImport(session, units, base, wanted - taken.bases.size())) return true;
     taken.bases.push_back(base);
     if (taken.keepPlaces) taken.places.emplace_back(block, position);
     const Parameters parameters = {batch, block, integer(position)};

@@ -8,7 +8,6 @@
 
 #include "ledger/block_state.h"
 #include "ledger/holdings.h"
-#include "ledger/imports.h"
 
 namespace macbatch::ledger {
 
@@ -21,12 +20,11 @@ struct TakenUnits {
 
 // Takes units from the cursors, block after block, until `taken` holds `wanted`, passing over units
 // that hold an imported address.
-void takeFreshUnits(SqlSession& session, BlockState& state, const std::vector<ImportedAddress>& imports,
-                    std::int64_t batch, std::uint64_t wanted, TakenUnits& taken);
+void takeFreshUnits(SqlSession& session, BlockState& state, std::int64_t batch, std::uint64_t wanted,
+                    TakenUnits& taken);
 
 // Takes released units out of the quarantine, oldest release first, until `taken` holds `wanted`.
-void takeReissuedUnits(SqlSession& session, const BlockState& state, const OutOfQuarantine& reissuable,
-                       const std::vector<ImportedAddress>& imports, std::int64_t batch, std::uint64_t wanted,
-                       TakenUnits& taken);
+void takeReissuedUnits(SqlSession& session, BlockState& state, const OutOfQuarantine& reissuable,
+                       std::int64_t batch, std::uint64_t wanted, TakenUnits& taken);
 
 }  // namespace macbatch::ledger

@@ -358,6 +358,58 @@ TEST_P(LedgerTest, ImportedAddressesAreNeverAllocated) {
   }
 }
 
+// Ledgers keep counts of their imports per block; those made before read every import instead, and
+// must come to the same. Large requests read a block's imports once, small ones look units up.
+TEST_P(LedgerTest, EveryFreeUnitAndNoImportedOneIsHandedOutInLedgersWithOrWithoutImportCounts) {
+  for (const bool older : {false, true}) {
+    for (const Order order : {Order::sequential, Order::random}) {
+      SetUp();
+      Ledger made = create(setupOf({block("02:00:00:00:00:00/36"), block("06:00:00:00:00:00/44")}, order, 2));
+      std::vector<MacAddress> taken = take(made, 10);
+      if (older) {
+        store_->write([](SqlSession& session) {
+          session.run("DROP TABLE ledger_imports");
+          session.run(
+              "CREATE TABLE ledger_imports (address BIGINT PRIMARY KEY, batch_id BIGINT NOT NULL, "
+              "unit_was_taken BIGINT NOT NULL)");
+          session.run("DELETE FROM ledger_meta WHERE name = 'import_counts'");
+        });
+      }
+      // Every seventh address of the first block (both addresses of some units), one twice, one of a
+      // unit handed out already; then, in a second import, one again and one more.
+      std::vector<MacAddress> imported = {0x020000000007, 0x060000000003, taken[3] + 1};
+      for (MacAddress address = 0x020000000000; address <= 0x020000000FFF; address += 7) imported.push_back(address);
+      reopen().importAddresses(imported, someone);
+      imported.push_back(0x06000000000C);
+      reopen().importAddresses({0x020000000000, 0x06000000000C}, someone);
+      std::set<MacAddress> blockedUnits;
+      for (const MacAddress address : imported) blockedUnits.insert(address & ~MacAddress{1});
+
+      const std::string what = std::string(older ? "older" : "counted") + (order == Order::random ? ", random" : "");
+      std::vector<BlockStatus> status = reopen().status("2026-12-01");
+      const std::set<MacAddress> distinctImports(imported.begin(), imported.end());
+      const auto inFirst = std::count_if(distinctImports.begin(), distinctImports.end(),
+                                         [](MacAddress a) { return a < 0x060000000000; });
+      EXPECT_EQ(status[0].imported, static_cast<std::uint64_t>(inFirst)) << what;
+      EXPECT_EQ(status[1].imported, 2u) << what;
+      const std::uint64_t free = (status[0].free + status[1].free) / 2;
+      Ledger ledger = reopen();
+      std::vector<MacAddress> bases = take(ledger, free - 3);
+      for (int i = 0; i < 3; ++i) bases.push_back(take(ledger, 1).at(0));
+      EXPECT_THROW(take(ledger, 1), LedgerError) << what;
+      for (const MacAddress base : bases) EXPECT_FALSE(blockedUnits.contains(base)) << what;
+      bases.insert(bases.end(), taken.begin(), taken.end());
+      std::set<MacAddress> distinct(bases.begin(), bases.end());
+      EXPECT_EQ(distinct.size(), bases.size()) << what;
+      // Every unit is handed out or holds an imported address (or both, if handed out before).
+      distinct.insert(blockedUnits.begin(), blockedUnits.end());
+      EXPECT_EQ(distinct.size(), 2048u + 8u) << what;
+      status = reopen().status("2026-12-01");
+      EXPECT_EQ(status[0].free + status[1].free, 0u) << what;
+    }
+  }
+}
+
 TEST_P(LedgerTest, StatusCountsAndForeseesTheDayTheBlockRunsOut) {
   Ledger ledger = create(setupOf({block("02:00:00:00:00:00/38"), block("06:00:00:00:00:00/40")}));
   AllocationRequest request;
