@@ -84,7 +84,8 @@ bool BlockState::unitHoldsImport(SqlSession& session, const BlockUnits& units, M
   constexpr std::uint64_t lookupsWorthAWholeRead = 256;
   if (imports(units).addresses == 0) return false;
   std::optional<std::vector<ImportedAddress>>& loaded = loaded_[index(units.id())];
-  if (!loaded && lookups < lookupsWorthAWholeRead) return ledger::unitHoldsImport(session, base, units.step());
+  if (!loaded && lookups < lookupsWorthAWholeRead)
+    return ledger::unitHoldsImport(session, base, units.step());
   if (!loaded) loaded = loadImports(session, units.block().first, units.block().last);
   return ledger::unitHoldsImport(*loaded, base, units.step());
 }

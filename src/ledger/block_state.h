@@ -51,7 +51,8 @@ class BlockState {
 
   // Whether an imported address lies in the unit at `base`. `lookups`: about how many more units
   // the caller will ask about in this block, so that many are answered from one read.
-  bool unitHoldsImport(SqlSession& session, const BlockUnits& units, MacAddress base, std::uint64_t lookups = 1);
+  bool unitHoldsImport(SqlSession& session, const BlockUnits& units, MacAddress base,
+                       std::uint64_t lookups = 1);
 
   // The unit that holds the address, if it has been handed out from the cursor.
   std::optional<Located> locate(MacAddress address) const;
@@ -63,9 +64,9 @@ class BlockState {
  private:
   std::size_t index(std::int64_t id) const;
 
-  std::vector<BlockUnits> blocks_;    // block i has id i + 1
-  std::vector<BlockCursor> cursors_;  // beside blocks_
-  std::vector<ImportCounts> counts_;  // beside blocks_
+  std::vector<BlockUnits> blocks_;                                   // block i has id i + 1
+  std::vector<BlockCursor> cursors_;                                 // beside blocks_
+  std::vector<ImportCounts> counts_;                                 // beside blocks_
   std::vector<std::optional<std::vector<ImportedAddress>>> loaded_;  // a block's imports, once read
 };
 

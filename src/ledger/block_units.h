@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "core/mac_block.h"
-#include "ledger/ledger.h"
 #include "core/permutation.h"
+#include "ledger/ledger.h"
 
 namespace macbatch::ledger {
 

@@ -52,27 +52,32 @@ bool unitHoldsImport(const std::vector<ImportedAddress>& imports, MacAddress bas
 
 bool unitHoldsImport(SqlSession& session, MacAddress base, std::uint64_t step) {
   const Parameters unit = {integer(base), integer(base + step)};
-  return !session.run("SELECT 1 FROM ledger_imports WHERE address >= $1 AND address < $2 LIMIT 1", unit).empty();
+  return !session.run("SELECT 1 FROM ledger_imports WHERE address >= $1 AND address < $2 LIMIT 1", unit)
+              .empty();
 }
 
 std::vector<MacAddress> importedAmong(SqlSession& session, std::span<const MacAddress> addresses) {
   std::vector<MacAddress> found;
   for (std::size_t start = 0; start < addresses.size(); start += rowsPerStatement) {
-    const std::span<const MacAddress> part = addresses.subspan(start, std::min(rowsPerStatement, addresses.size() - start));
+    const std::span<const MacAddress> part =
+        addresses.subspan(start, std::min(rowsPerStatement, addresses.size() - start));
     Parameters parameters;
     for (const MacAddress address : part) parameters.push_back(integer(address));
     std::string sql = "SELECT address FROM ledger_imports WHERE address IN ";
     sql += parameterList(part.size(), part.size());
-    for (const SqlRow& row : session.run(sql, parameters)) found.push_back(unsignedOf(row[0], "an imported address"));
+    for (const SqlRow& row : session.run(sql, parameters))
+      found.push_back(unsignedOf(row[0], "an imported address"));
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
-void recordImports(SqlSession& session, std::span<const NewImport> imports, std::int64_t batch, bool withBlock) {
+void recordImports(SqlSession& session, std::span<const NewImport> imports, std::int64_t batch,
+                   bool withBlock) {
   const std::size_t width = withBlock ? 4 : 3;
   for (std::size_t start = 0; start < imports.size(); start += rowsPerStatement) {
-    const std::span<const NewImport> part = imports.subspan(start, std::min(rowsPerStatement, imports.size() - start));
+    const std::span<const NewImport> part =
+        imports.subspan(start, std::min(rowsPerStatement, imports.size() - start));
     Parameters parameters;
     for (const NewImport& imported : part) {
       parameters.push_back(integer(imported.address));
@@ -80,8 +85,9 @@ void recordImports(SqlSession& session, std::span<const NewImport> imports, std:
       parameters.push_back(std::int64_t{imported.unitWasTaken});
       if (withBlock) parameters.push_back(imported.block);
     }
-    std::string sql = withBlock ? "INSERT INTO ledger_imports (address, batch_id, unit_was_taken, block_id) VALUES "
-                                : "INSERT INTO ledger_imports (address, batch_id, unit_was_taken) VALUES ";
+    std::string sql = withBlock
+                          ? "INSERT INTO ledger_imports (address, batch_id, unit_was_taken, block_id) VALUES "
+                          : "INSERT INTO ledger_imports (address, batch_id, unit_was_taken) VALUES ";
     sql += parameterList(parameters.size(), width);
     session.run(sql, parameters);
   }

@@ -36,6 +36,7 @@ struct NewImport {
 };
 // Records them under the batch, many rows a statement. `withBlock`: the ledger's table names each
 // address's block (ledgers made before it did have no such column).
-void recordImports(SqlSession& session, std::span<const NewImport> imports, std::int64_t batch, bool withBlock);
+void recordImports(SqlSession& session, std::span<const NewImport> imports, std::int64_t batch,
+                   bool withBlock);
 
 }  // namespace macbatch::ledger

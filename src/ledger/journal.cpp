@@ -10,7 +10,8 @@ namespace {
 std::int64_t nextId(SqlSession& session, const char* table) {
   const std::string sql = std::string("SELECT coalesce(max(id), 0) + 1 FROM ") + table;
   const std::vector<SqlRow> rows = session.run(sql);
-  if (rows.size() != 1 || rows[0].size() != 1) throw damaged(std::string("the table ") + table + " cannot be read");
+  if (rows.size() != 1 || rows[0].size() != 1)
+    throw damaged(std::string("the table ") + table + " cannot be read");
   return integerOf(rows[0][0]);
 }
 

@@ -1,4 +1,6 @@
 // Making a ledger and opening one: the setup kept in its meta table and its blocks.
+#include "ledger/ledger.h"
+
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -7,7 +9,6 @@
 #include "core/quoted_text.h"
 #include "ledger/block_units.h"
 #include "ledger/journal.h"
-#include "ledger/ledger.h"
 #include "ledger/schema.h"
 #include "ledger/sql_values.h"
 
@@ -98,7 +99,8 @@ LedgerSetup setupOf(SqlSession& session) {
   for (const SqlRow& row :
        session.run("SELECT id, first_address, last_address FROM ledger_blocks ORDER BY id")) {
     if (integerOf(row[0]) != expectedId++) throw damaged("its blocks are not numbered 1, 2, 3 ...");
-    setup.blocks.push_back({unsignedOf(row[1], "a block's first address"), unsignedOf(row[2], "a block's last address")});
+    setup.blocks.push_back(
+        {unsignedOf(row[1], "a block's first address"), unsignedOf(row[2], "a block's last address")});
   }
   if (const std::optional<std::string> fault = setupFault(setup)) throw damaged(*fault);
   return setup;

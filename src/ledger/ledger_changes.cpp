@@ -6,7 +6,6 @@
 #include <set>
 
 #include "core/quoted_text.h"
-
 #include "ledger/block_state.h"
 #include "ledger/journal.h"
 #include "ledger/ledger.h"
@@ -145,7 +144,8 @@ void Ledger::releaseTag(const std::string& tag, const Actor& actor) {
     const BlockState state(session, setup_, importCountsKept_);
     releaseRuns(session, state, batch, units);
     releaseRuns(session, state, batch, runs);
-    if (found == 0) throw LedgerError("no unit carries the tag " + quotedText(tag) + "; nothing was released");
+    if (found == 0)
+      throw LedgerError("no unit carries the tag " + quotedText(tag) + "; nothing was released");
     appendLog(session, actor);
   });
 }
@@ -158,7 +158,8 @@ void Ledger::releaseBatch(std::int64_t batchId, const Actor& actor) {
     if (runs.empty()) {
       throw LedgerError("batch " + std::to_string(batchId) + " allocated nothing; nothing was released");
     }
-    releaseRuns(session, BlockState(session, setup_, importCountsKept_), addBatch(session, "release", std::nullopt, actor), runs);
+    releaseRuns(session, BlockState(session, setup_, importCountsKept_),
+                addBatch(session, "release", std::nullopt, actor), runs);
     appendLog(session, actor);
   });
 }

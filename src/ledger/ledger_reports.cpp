@@ -42,7 +42,8 @@ std::uint64_t addressesOf(SqlSession& session, const char* sql, const Parameters
                           std::uint64_t step) {
   const std::vector<SqlRow> rows = session.run(sql, parameters);
   const std::uint64_t units = rows.size() == 1 && rows[0].size() == 1 ? unsignedOf(rows[0][0], "a count") : 0;
-  if (units > (macAddressMask + 1) / step) throw damaged("it records " + std::to_string(units) + " units of a block");
+  if (units > (macAddressMask + 1) / step)
+    throw damaged("it records " + std::to_string(units) + " units of a block");
   return units * step;
 }
 

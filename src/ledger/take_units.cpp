@@ -14,7 +14,8 @@ void takeFreshUnits(SqlSession& session, BlockState& state, std::int64_t batch, 
       if (cursor.cursor == runStart) return;
       const Parameters parameters = {batch, units.id(), integer(runStart), integer(cursor.cursor - runStart)};
       session.run(
-          "INSERT INTO ledger_runs (batch_id, block_id, position, count, reissued) VALUES ($1, $2, $3, $4, 0)",
+          "INSERT INTO ledger_runs (batch_id, block_id, position, count, reissued) VALUES ($1, $2, $3, $4, "
+          "0)",
           parameters);
     };
     while (taken.bases.size() < wanted && cursor.cursor < units.unitCount()) {

@@ -378,14 +378,16 @@ TEST_P(LedgerTest, EveryFreeUnitAndNoImportedOneIsHandedOutInLedgersWithOrWithou
       // Every seventh address of the first block (both addresses of some units), one twice, one of a
       // unit handed out already; then, in a second import, one again and one more.
       std::vector<MacAddress> imported = {0x020000000007, 0x060000000003, taken[3] + 1};
-      for (MacAddress address = 0x020000000000; address <= 0x020000000FFF; address += 7) imported.push_back(address);
+      for (MacAddress address = 0x020000000000; address <= 0x020000000FFF; address += 7)
+        imported.push_back(address);
       reopen().importAddresses(imported, someone);
       imported.push_back(0x06000000000C);
       reopen().importAddresses({0x020000000000, 0x06000000000C}, someone);
       std::set<MacAddress> blockedUnits;
       for (const MacAddress address : imported) blockedUnits.insert(address & ~MacAddress{1});
 
-      const std::string what = std::string(older ? "older" : "counted") + (order == Order::random ? ", random" : "");
+      const std::string what =
+          std::string(older ? "older" : "counted") + (order == Order::random ? ", random" : "");
       std::vector<BlockStatus> status = reopen().status("2026-12-01");
       const std::set<MacAddress> distinctImports(imported.begin(), imported.end());
       const auto inFirst = std::count_if(distinctImports.begin(), distinctImports.end(),
@@ -461,7 +463,9 @@ TEST_P(LedgerTest, ADamagedLedgerIsReportedAsDamagedWhateverIsAskedOfIt) {
       {"DELETE FROM ledger_meta WHERE name = 'step'", "open"},
       {"UPDATE ledger_meta SET value = 'shuffled' WHERE name = 'order'", "open"},
       {"UPDATE ledger_meta SET value = 'abcd' WHERE name = 'key'", "open"},
-      {"UPDATE ledger_meta SET value = 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz' WHERE name = 'key'", "open"},
+      {"UPDATE ledger_meta SET value = 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz' "
+       "WHERE name = 'key'",
+       "open"},
       {"DELETE FROM ledger_meta WHERE name = 'key'", "open"},
       {"UPDATE ledger_meta SET value = 'x' WHERE name = 'reuse_after_days'", "open"},
       {"UPDATE ledger_blocks SET id = 9", "open"},
@@ -513,10 +517,10 @@ TEST_P(LedgerTest, ADamagedLedgerIsReportedAsDamagedWhateverIsAskedOfIt) {
     };
     attempt("open", [&] { reopen(); });
     if (std::string(c.reportedBy) != "open") {
-      for (const auto& [name, request] : requests) {
-        attempt(name, [&] {
+      for (const auto& request : requests) {
+        attempt(request.first, [&] {
           Ledger ledger = reopen();
-          request(ledger, taken);
+          request.second(ledger, taken);
         });
       }
     }
@@ -541,8 +545,7 @@ TEST_P(LedgerTest, ARequestThatCannotBeDoneSaysWhyAndChangesNothing) {
        "03:00:00:00:00:00 is a multicast address"},
       {"import of the broadcast address", importing({0xFFFFFFFFFFFF}), "FF:FF:FF:FF:FF:FF is the broadcast"},
       {"import beyond the blocks", importing({0x020000000100}), "02:00:00:00:01:00 lies in no block"},
-      {"more units than the ledger holds",
-       [](Ledger& l) { take(l, 100'000'000'000); },
+      {"more units than the ledger holds", [](Ledger& l) { take(l, 100'000'000'000); },
        "the ledger has 254 free units; 100000000000 were asked for"},
       {"a tag twice in one request",
        [](Ledger& l) {
