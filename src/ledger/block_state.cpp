@@ -24,8 +24,12 @@ BlockState::BlockState(SqlSession& session, const LedgerSetup& setup, bool count
       throw damaged("the cursor of block " + std::to_string(units.id()) + " is past its end");
     }
     if (countsKept) {
-      counts_[index(units.id())] = {unsignedOf(row[3], "a count of imports"),
-                                    unsignedOf(row[4], "a count of imports")};
+      const ImportCounts counts = {unsignedOf(row[3], "a count of imports"),
+                                   unsignedOf(row[4], "a count of imports")};
+      if (counts.unitsAhead > units.unitCount() || counts.addresses > units.block().size()) {
+        throw damaged("block " + std::to_string(units.id()) + " counts more imports than it holds");
+      }
+      counts_[index(units.id())] = counts;
     }
   }
   if (countsKept) return;

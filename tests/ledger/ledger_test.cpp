@@ -478,6 +478,8 @@ TEST_P(LedgerTest, ADamagedLedgerIsReportedAsDamagedWhateverIsAskedOfIt) {
       {"UPDATE ledger_unit_tags SET block_id = 9", "find unit tag"},
       {"UPDATE ledger_unit_tags SET position = -5", "find unit tag"},
       {"UPDATE ledger_releases SET count = 1000", "status"},
+      {"UPDATE ledger_blocks SET imported_units_ahead = 257", "allocate"},
+      {"UPDATE ledger_blocks SET imported_addresses = -1", "status"},
   };
   using Request = std::function<void(Ledger&, MacAddress)>;
   const std::pair<std::string, Request> requests[] = {
