@@ -89,11 +89,13 @@ class Ledger {
 
   // All or nothing: either every unit is recorded and returned, or nothing is and this throws.
   Allocation allocate(const AllocationRequest& request, const Actor& actor);
-  // Marks the units that hold these addresses returned; each must have been allocated.
+  // Marks the units that hold these addresses returned; each must have been allocated, and at least
+  // one given. An empty tag names no unit.
   void releaseAddresses(const std::vector<MacAddress>& addresses, const Actor& actor);
   void releaseTag(const std::string& tag, const Actor& actor);
   void releaseBatch(std::int64_t batch, const Actor& actor);
-  // Records addresses already in use, so they are never allocated.
+  // Records addresses already in use, so they are never allocated. At least one, each in a block of
+  // the ledger (no unit could hold another): otherwise nothing is recorded and this throws.
   void importAddresses(const std::vector<MacAddress>& addresses, const Actor& actor);
 
   // `now`: an ISO 8601 UTC time, or only its date.
