@@ -3,6 +3,11 @@
 # side by side, in one run:
 #   - one request of 10^6 sequential addresses, against the same count of
 #     `macbatch-cli -n 1000000 --allow-duplicates` plus one durable commit;
+#   - a release of 50 addresses in random order on a /24 after 2*10^6
+#     allocations, against one transaction that inserts 50 rows and commits;
+#   - one allocation and one status after an import of 10^6 addresses,
+#     against the same on a fresh ledger, and the import itself, in time and
+#     peak memory;
 #   - single-address allocations per second, one process at a time and 8 at
 #     once, against a bare loop that does the least an audited allocation must
 #     (advance a counter, insert one row, commit with the same durability) with
@@ -116,4 +121,67 @@ for processes in 1 8; do
   psql_run "sequence$processes" "CREATE SEQUENCE numbers"
   nextval=$(parallel_rate "$processes" pg_nextval "sequence$processes")
   printf '%-44s %12s\n' "  PostgreSQL nextval(), $processes process(es)" "$nextval"
+done
+echo
+
+# Release by address in random order: each address is found by running the
+# order backwards, not by walking the positions handed out.
+printf '%-44s %12s %12s %8s   %s\n' "release 50 random-order addresses of 2*10^6" "ours (s)" "floor (s)" "ratio" "target"
+fifty_rows="BEGIN; $(for i in $(seq 50); do printf 'INSERT INTO allocations VALUES (%d, %s);' "$i" "'2026-01-01T00:00:00Z', 'bench', 'station'"; done) COMMIT;"
+"$cli" ledger init "$work/release.db" --block 02:4D:44:00:00:00/24 --order random
+"$cli" ledger allocate "$work/release.db" -n 2000000 >"$work/release.txt"
+make_sqlite_floor "$work/release-floor.db"
+awk 'NR % 40000 == 7' "$work/release.txt" >"$work/release50.txt"
+start=$(now); "$cli" ledger release "$work/release.db" $(cat "$work/release50.txt"); end=$(now)
+ours=$(seconds_of "$start" "$end")
+start=$(now); sqlite3 "$work/release-floor.db" "PRAGMA synchronous = FULL;" "$fifty_rows" >/dev/null; end=$(now)
+floor=$(seconds_of "$start" "$end")
+printf '%-44s %12s %12s %8s   %s\n' "  SQLite" "$ours" "$floor" "$(ratio_of "$ours" "$floor")" "< 0.1 s"
+uri=$(new_pg release)
+"$cli" ledger init "$uri" --block 02:4D:44:00:00:00/24 --order random
+"$cli" ledger allocate "$uri" -n 2000000 >"$work/release.txt"
+"$pg_bin/createdb" -h "$pg_host" -U ledger releasefloor
+psql_run releasefloor "$floor_schema"
+awk 'NR % 40000 == 7' "$work/release.txt" >"$work/release50.txt"
+start=$(now); "$cli" ledger release "$uri" $(cat "$work/release50.txt"); end=$(now)
+ours=$(seconds_of "$start" "$end")
+start=$(now); psql_run releasefloor "$fifty_rows" >/dev/null; end=$(now)
+floor=$(seconds_of "$start" "$end")
+# A connection to the server alone costs about as much as the target.
+printf '%-44s %12s %12s %8s   %s\n' "  PostgreSQL" "$ours" "$floor" "$(ratio_of "$ours" "$floor")" "<= 1.5"
+echo
+
+# After a large import, a request reads only the imports it needs.
+# timed RUNS COMMAND...: "seconds peak-KB", the fastest of RUNS runs and the
+# largest peak (the first run after an import may still fold its log in).
+timed() {
+  local runs=$1 best="" peak=0 start end
+  shift
+  for _ in $(seq "$runs"); do
+    start=$(now)
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null
+    end=$(now)
+    best=$(awk -v b="$best" -v s="$(seconds_of "$start" "$end")" 'BEGIN { print (b == "" || s < b) ? s : b }')
+    peak=$(awk -v p="$peak" -v k="$(cat "$work/time")" 'BEGIN { print (k > p) ? k : p }')
+  done
+  echo "$best $peak"
+}
+awk 'BEGIN { for (i = 0; i < 1000000; i++) { a = i * 13; printf "02:4D:45:%02X:%02X:%02X\n", int(a / 65536) % 256, int(a / 256) % 256, a % 256 } }' >"$work/inventory.txt"
+printf '%-44s %12s %12s %8s   %s\n' "after importing 10^6 addresses" "ours (s/MB)" "fresh (s/MB)" "ratio" "target"
+for store in SQLite PostgreSQL; do
+  if [[ $store == SQLite ]]; then
+    fresh="$work/fresh.db" imported="$work/imported.db"
+  else
+    fresh=$(new_pg fresh) imported=$(new_pg imported)
+  fi
+  "$cli" ledger init "$fresh" --block 02:4D:45:00:00:00/24
+  "$cli" ledger init "$imported" --block 02:4D:45:00:00:00/24
+  read -r import_s import_kb < <(timed 1 "$cli" ledger import "$imported" "$work/inventory.txt")
+  printf '%-44s %12s\n' "  $store: the import itself" "$import_s/$((import_kb / 1024))"
+  for action in allocate status; do
+    read -r ours_s ours_kb < <(timed 3 "$cli" ledger "$action" "$imported")
+    read -r fresh_s fresh_kb < <(timed 3 "$cli" ledger "$action" "$fresh")
+    printf '%-44s %12s %12s %8s   %s\n' "  $store: one $action" "$ours_s/$((ours_kb / 1024))" \
+      "$fresh_s/$((fresh_kb / 1024))" "$(ratio_of "$ours_s" "$fresh_s")" "<= 2"
+  done
 done

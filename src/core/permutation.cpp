@@ -46,6 +46,8 @@ KeyedPermutation::KeyedPermutation(std::uint64_t domainSize, std::array<std::uin
     for (std::uint64_t i = domainSize; i > 1; --i) {
       std::swap(shuffled_[i - 1], shuffled_[drawBelow(stream, static_cast<std::uint32_t>(i))]);
     }
+    places_.resize(domainSize);
+    for (std::uint64_t i = 0; i < domainSize; ++i) places_[shuffled_[i]] = static_cast<std::uint8_t>(i);
     return;
   }
   // The network spans the smallest power of two that holds the domain, so
@@ -62,6 +64,17 @@ std::uint64_t KeyedPermutation::at(std::uint64_t index) const {
   std::uint64_t value = encrypt(index);
   while (value >= size_) value = encrypt(value);
   return value;
+}
+
+// The walk forward from a place passes only values outside the domain before
+// it lands on its value, so the walk back from the value, through the same
+// cycle, lands first on that place.
+std::uint64_t KeyedPermutation::placeOf(std::uint64_t value) const {
+  assert(value < size_ && "a value beyond the permutation's domain");
+  if (size_ <= exactShuffleLimit) return places_[value];
+  std::uint64_t place = decrypt(value);
+  while (place >= size_) place = decrypt(place);
+  return place;
 }
 
 void KeyedPermutation::fill(std::uint64_t first, std::span<std::uint64_t> out) const {
@@ -129,6 +142,22 @@ std::uint64_t KeyedPermutation::encrypt(std::uint64_t block) const {
   std::uint64_t one = block;
   encryptAll(std::span(&one, 1));
   return one;
+}
+
+// Undoes encryptAll's rounds, last first: a round left (low, high ^ F(low)),
+// so the old high is the new low xor F of the new high, in the width that
+// round wrote.
+std::uint64_t KeyedPermutation::decrypt(std::uint64_t block) const {
+  std::uint64_t high = block >> lowBits_;
+  std::uint64_t low = block & ((std::uint64_t{1} << lowBits_) - 1);
+  for (int round = rounds - 1; round >= 0; --round) {
+    const int writtenBits = round % 2 == 0 ? highBits_ : lowBits_;
+    const std::uint64_t writtenMask = (std::uint64_t{1} << writtenBits) - 1;
+    const std::uint64_t before = low ^ (mix(high ^ roundKeys_[round]) & writtenMask);
+    low = high;
+    high = before;
+  }
+  return (high << lowBits_) | low;
 }
 
 }  // namespace macbatch

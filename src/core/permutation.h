@@ -48,6 +48,9 @@ class KeyedPermutation {
   std::uint64_t size() const { return size_; }
   // The value at place `index`, which must be below size().
   std::uint64_t at(std::uint64_t index) const;
+  // The place whose value is `value` (below size()): at(placeOf(v)) == v. As
+  // fast as at(): the network runs backwards and walks its cycles back.
+  std::uint64_t placeOf(std::uint64_t value) const;
   // at(first), at(first + 1), ... into `out`: the same values as one at a
   // time, several times faster, since the walks of many places go side by
   // side instead of waiting on each other's multiplies.
@@ -55,6 +58,7 @@ class KeyedPermutation {
 
  private:
   std::uint64_t encrypt(std::uint64_t block) const;
+  std::uint64_t decrypt(std::uint64_t block) const;
   static constexpr std::size_t lanes = 32;
   // Every block of `blocks` (at most `lanes`) through the network once.
   void encryptAll(std::span<std::uint64_t> blocks) const;
@@ -64,6 +68,7 @@ class KeyedPermutation {
   int lowBits_ = 1;
   std::array<std::uint64_t, rounds> roundKeys_{};
   std::vector<std::uint8_t> shuffled_;  // the order itself, for a domain within exactShuffleLimit
+  std::vector<std::uint8_t> places_;    // and its inverse
 };
 
 }  // namespace macbatch

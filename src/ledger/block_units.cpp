@@ -23,13 +23,9 @@ std::optional<std::uint64_t> BlockUnits::unitIndexOf(MacAddress address) const {
 }
 
 std::optional<std::uint64_t> BlockUnits::positionOf(std::uint64_t unitIndex, std::uint64_t limit) const {
-  if (!permutation_) {
-    if (unitIndex < limit) return unitIndex;
-    return std::nullopt;
-  }
-  for (std::uint64_t position = 0; position < limit; ++position) {
-    if (permutation_->at(position) == unitIndex) return position;
-  }
+  if (unitIndex >= unitCount_) return std::nullopt;
+  const std::uint64_t position = permutation_ ? permutation_->placeOf(unitIndex) : unitIndex;
+  if (position < limit) return position;
   return std::nullopt;
 }
 

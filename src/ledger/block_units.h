@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "core/mac_block.h"
-#include "ledger/ledger.h"
 #include "core/permutation.h"
+#include "ledger/ledger.h"
 
 namespace macbatch::ledger {
 
@@ -20,12 +20,13 @@ class BlockUnits {
   std::int64_t id() const { return id_; }
   const MacBlock& block() const { return block_; }
   std::uint64_t unitCount() const { return unitCount_; }
+  std::uint64_t step() const { return step_; }
 
-  MacAddress baseAt(std::uint64_t position) const { return firstBase_ + unitIndexAt(position) * step_; }
+  MacAddress baseAt(std::uint64_t position) const { return baseOf(unitIndexAt(position)); }
+  MacAddress baseOf(std::uint64_t unitIndex) const { return firstBase_ + unitIndex * step_; }
   // The unit's index in address order, if the address lies in one of the block's units.
   std::optional<std::uint64_t> unitIndexOf(MacAddress address) const;
-  // The position below `limit` that hands out the unit, if any: the random order has no inverse,
-  // so it walks the positions handed out so far.
+  // The position below `limit` that hands out the unit, if any.
   std::optional<std::uint64_t> positionOf(std::uint64_t unitIndex, std::uint64_t limit) const;
 
  private:

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/mac_block.h"
-#include "ledger/holdings.h"
 #include "ledger/store.h"
 
 namespace macbatch::ledger {
@@ -66,11 +65,13 @@ struct UnitRecord {
 
 struct BlockStatus {
   MacBlock block;
-  std::uint64_t size = 0;  // addresses, as all the others
+  // Addresses, as all the others: those of the block's whole units, since no unit can hold the rest.
+  std::uint64_t size = 0;
   // allocated: held now (a unit taken again counts once); released: returned and not taken again;
   // free: never taken, or released and out of the quarantine.
   std::uint64_t allocated = 0, imported = 0, released = 0, free = 0;
-  std::optional<std::string> runsOutOn;  // at the rate of the last 30 days; none when idle
+  // The day (YYYY-MM-DD) at the rate of the last 30 days, "never" past the year 9999; none when idle.
+  std::optional<std::string> runsOutOn;
 };
 
 struct LogEntry {
@@ -88,11 +89,13 @@ class Ledger {
 
   // All or nothing: either every unit is recorded and returned, or nothing is and this throws.
   Allocation allocate(const AllocationRequest& request, const Actor& actor);
-  // Marks the units that hold these addresses returned; each must have been allocated.
+  // Marks the units that hold these addresses returned; each must have been allocated, and at least
+  // one given. An empty tag names no unit.
   void releaseAddresses(const std::vector<MacAddress>& addresses, const Actor& actor);
   void releaseTag(const std::string& tag, const Actor& actor);
   void releaseBatch(std::int64_t batch, const Actor& actor);
-  // Records addresses already in use, so they are never allocated.
+  // Records addresses already in use, so they are never allocated. At least one, each in a block of
+  // the ledger (no unit could hold another): otherwise nothing is recorded and this throws.
   void importAddresses(const std::vector<MacAddress>& addresses, const Actor& actor);
 
   // `now`: an ISO 8601 UTC time, or only its date.
@@ -106,12 +109,13 @@ class Ledger {
   std::vector<LogEntry> log();
 
  private:
-  Ledger(Store& store, LedgerSetup setup) : store_(&store), setup_(std::move(setup)) {}
-  // The released units that may be handed out again at `now`; none when the ledger never reissues.
-  std::optional<OutOfQuarantine> outOfQuarantine(SqlSession& session, const std::string& now) const;
+  Ledger(Store& store, LedgerSetup setup, bool importCountsKept)
+      : store_(&store), setup_(std::move(setup)), importCountsKept_(importCountsKept) {}
 
   Store* store_;
   LedgerSetup setup_;
+  // Each block keeps counts of its imports (ledgers made before it did are counted on each request).
+  bool importCountsKept_;
 };
 
 inline constexpr int ledgerSchemaVersion = 1;

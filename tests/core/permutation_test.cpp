@@ -60,6 +60,23 @@ TEST(KeyedPermutation, EveryPlaceGivesEveryValueOnce) {
   }
 }
 
+// The same sizes, and large ones, whose walks back are long or whose halves
+// are of unequal width.
+TEST(KeyedPermutation, PlaceOfUndoesAt) {
+  Keys keys;
+  for (const std::uint64_t size : {1ull, 2ull, 255ull, 256ull, 257ull, 300ull, 1025ull, 4096ull, 65539ull,
+                                   (1ull << 24) + 1, 19'578'232'832ull, 1ull << 46, (1ull << 48) - 3}) {
+    const KeyedPermutation permutation(size, keys.next());
+    const std::uint64_t count = std::min<std::uint64_t>(size, 3000);
+    for (const std::uint64_t first : {std::uint64_t{0}, size - count}) {
+      for (std::uint64_t place = first; place < first + count; ++place) {
+        ASSERT_EQ(permutation.placeOf(permutation.at(place)), place) << size;
+        ASSERT_EQ(permutation.at(permutation.placeOf(place)), place) << size;
+      }
+    }
+  }
+}
+
 TEST(KeyedPermutation, FillGivesWhatAtGives) {
   Keys keys;
   for (const std::uint64_t size : {200ull, 257ull, 5000ull, 19'578'232'832ull, 1ull << 46}) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -345,7 +346,7 @@ TEST_P(LedgerTest, ImportedAddressesAreNeverAllocated) {
   for (const Order order : {Order::sequential, Order::random}) {
     SetUp();
     Ledger ledger = create(setupOf({block("02:00:00:00:00:00/44")}, order, 2));
-    ledger.importAddresses({0x020000000001, 0x020000000006, 0x020000000007, 0x030000000000}, someone);
+    ledger.importAddresses({0x020000000001, 0x020000000006, 0x020000000007}, someone);
     EXPECT_EQ(ledger.status("2026-12-01").at(0).free, 12u);  // two of the eight units hold imported addresses
     const std::vector<MacAddress> bases = take(ledger, 6);
     for (const MacAddress base : bases) EXPECT_TRUE(base != 0x020000000000 && base != 0x020000000006);
@@ -354,6 +355,60 @@ TEST_P(LedgerTest, ImportedAddressesAreNeverAllocated) {
     const BlockStatus status = ledger.status("2026-12-01").at(0);
     EXPECT_EQ(status.imported, 3u);
     EXPECT_EQ(status.free, 0u);
+  }
+}
+
+// Ledgers keep counts of their imports per block; those made before read every import instead, and
+// must come to the same. Large requests read a block's imports once, small ones look units up.
+TEST_P(LedgerTest, EveryFreeUnitAndNoImportedOneIsHandedOutInLedgersWithOrWithoutImportCounts) {
+  for (const bool older : {false, true}) {
+    for (const Order order : {Order::sequential, Order::random}) {
+      SetUp();
+      Ledger made = create(setupOf({block("02:00:00:00:00:00/36"), block("06:00:00:00:00:00/44")}, order, 2));
+      std::vector<MacAddress> taken = take(made, 10);
+      if (older) {
+        store_->write([](SqlSession& session) {
+          session.run("DROP TABLE ledger_imports");
+          session.run(
+              "CREATE TABLE ledger_imports (address BIGINT PRIMARY KEY, batch_id BIGINT NOT NULL, "
+              "unit_was_taken BIGINT NOT NULL)");
+          session.run("DELETE FROM ledger_meta WHERE name = 'import_counts'");
+        });
+      }
+      // Every seventh address of the first block (both addresses of some units), one twice, one of a
+      // unit handed out already; then, in a second import, one again and one more.
+      std::vector<MacAddress> imported = {0x020000000007, 0x060000000003, taken[3] + 1};
+      for (MacAddress address = 0x020000000000; address <= 0x020000000FFF; address += 7)
+        imported.push_back(address);
+      reopen().importAddresses(imported, someone);
+      imported.push_back(0x06000000000C);
+      reopen().importAddresses({0x020000000000, 0x06000000000C}, someone);
+      std::set<MacAddress> blockedUnits;
+      for (const MacAddress address : imported) blockedUnits.insert(address & ~MacAddress{1});
+
+      const std::string what =
+          std::string(older ? "older" : "counted") + (order == Order::random ? ", random" : "");
+      std::vector<BlockStatus> status = reopen().status("2026-12-01");
+      const std::set<MacAddress> distinctImports(imported.begin(), imported.end());
+      const auto inFirst = std::count_if(distinctImports.begin(), distinctImports.end(),
+                                         [](MacAddress a) { return a < 0x060000000000; });
+      EXPECT_EQ(status[0].imported, static_cast<std::uint64_t>(inFirst)) << what;
+      EXPECT_EQ(status[1].imported, 2u) << what;
+      const std::uint64_t free = (status[0].free + status[1].free) / 2;
+      Ledger ledger = reopen();
+      std::vector<MacAddress> bases = take(ledger, free - 3);
+      for (int i = 0; i < 3; ++i) bases.push_back(take(ledger, 1).at(0));
+      EXPECT_THROW(take(ledger, 1), LedgerError) << what;
+      for (const MacAddress base : bases) EXPECT_FALSE(blockedUnits.contains(base)) << what;
+      bases.insert(bases.end(), taken.begin(), taken.end());
+      std::set<MacAddress> distinct(bases.begin(), bases.end());
+      EXPECT_EQ(distinct.size(), bases.size()) << what;
+      // Every unit is handed out or holds an imported address (or both, if handed out before).
+      distinct.insert(blockedUnits.begin(), blockedUnits.end());
+      EXPECT_EQ(distinct.size(), 2048u + 8u) << what;
+      status = reopen().status("2026-12-01");
+      EXPECT_EQ(status[0].free + status[1].free, 0u) << what;
+    }
   }
 }
 
@@ -372,6 +427,163 @@ TEST_P(LedgerTest, StatusCountsAndForeseesTheDayTheBlockRunsOut) {
   EXPECT_EQ(status[0].runsOutOn, "2029-05-13");  // 894 days at one a day
   EXPECT_EQ(status[1].free, 256u);
   EXPECT_FALSE(status[1].runsOutOn.has_value());
+}
+
+TEST_P(LedgerTest, ARunOutDayBeyondTheYear9999IsNever) {
+  struct Case {
+    const char* block;
+    const char* runsOutOn;
+  };
+  // One address taken in the last 30 days, so the rest lasts 30 days per address.
+  const Case cases[] = {
+      {"02:00:00:00:00:00/36", "2363-04-09"},
+      {"02:00:00:00:00:00..02:00:00:01:7A:E7", "9994-02-22"},  // 97,000 addresses
+      {"02:00:00:00:00:00..02:00:00:01:86:9F", "never"},       // 100,000: the year 10240
+      {"02:00:00:00:00:00/28", "never"},
+      {"02:00:00:00:00:00/24", "never"},
+      {"02:00:00:00:00:00/8", "never"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Ledger ledger = create(setupOf({block(c.block)}));
+    AllocationRequest request;
+    ledger.allocate(request, actorAt("2026-11-20T00:00:00Z"));
+    EXPECT_EQ(ledger.status("2026-12-01").at(0).runsOutOn, c.runsOutOn) << c.block;
+  }
+}
+
+TEST_P(LedgerTest, ADamagedLedgerIsReportedAsDamagedWhateverIsAskedOfIt) {
+  struct Case {
+    const char* damage;
+    const char* reportedBy;  // the request that must find it; none other may fail otherwise
+  };
+  const Case cases[] = {
+      {"UPDATE ledger_meta SET value = 'zz' WHERE name = 'step'", "open"},
+      {"UPDATE ledger_meta SET value = '0' WHERE name = 'step'", "open"},
+      {"DELETE FROM ledger_meta WHERE name = 'step'", "open"},
+      {"UPDATE ledger_meta SET value = 'shuffled' WHERE name = 'order'", "open"},
+      {"UPDATE ledger_meta SET value = 'abcd' WHERE name = 'key'", "open"},
+      {"UPDATE ledger_meta SET value = 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz' "
+       "WHERE name = 'key'",
+       "open"},
+      {"DELETE FROM ledger_meta WHERE name = 'key'", "open"},
+      {"UPDATE ledger_meta SET value = 'x' WHERE name = 'reuse_after_days'", "open"},
+      {"UPDATE ledger_blocks SET id = 9", "open"},
+      {"UPDATE ledger_blocks SET first_address = last_address + 1", "open"},
+      {"UPDATE ledger_blocks SET cursor = 1000000", "status"},
+      {"UPDATE ledger_blocks SET cursor = -1", "status"},
+      {"UPDATE ledger_runs SET block_id = 9 WHERE batch_id = 1", "find tag"},
+      {"UPDATE ledger_runs SET position = 200 WHERE batch_id = 1", "export"},
+      {"UPDATE ledger_runs SET count = -1 WHERE batch_id = 1", "release tag"},
+      {"UPDATE ledger_unit_tags SET block_id = 9", "find unit tag"},
+      {"UPDATE ledger_unit_tags SET position = -5", "find unit tag"},
+      {"UPDATE ledger_releases SET count = 1000", "status"},
+      {"UPDATE ledger_blocks SET imported_units_ahead = 257", "allocate"},
+      {"UPDATE ledger_blocks SET imported_addresses = -1", "status"},
+  };
+  using Request = std::function<void(Ledger&, MacAddress)>;
+  const std::pair<std::string, Request> requests[] = {
+      {"status", [](Ledger& l, MacAddress) { l.status("2026-12-01"); }},
+      {"find address", [](Ledger& l, MacAddress taken) { l.findAddress(taken); }},
+      {"find tag", [](Ledger& l, MacAddress) { l.findTag("lot"); }},
+      {"find unit tag", [](Ledger& l, MacAddress) { l.findTag("SN-1"); }},
+      {"export", [](Ledger& l, MacAddress) { l.forEachUnit([](const UnitRecord&) {}); }},
+      {"log", [](Ledger& l, MacAddress) { l.log(); }},
+      {"allocate", [](Ledger& l, MacAddress) { take(l, 1); }},
+      {"release tag", [](Ledger& l, MacAddress) { l.releaseTag("lot", someone); }},
+      {"release batch", [](Ledger& l, MacAddress) { l.releaseBatch(2, someone); }},
+      {"release address", [](Ledger& l, MacAddress taken) { l.releaseAddresses({taken + 1}, someone); }},
+      {"import", [](Ledger& l, MacAddress) { l.importAddresses({0x020000000080}, someone); }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Ledger made = create(setupOf({block("02:00:00:00:00:00/40")}, Order::random, 1, 1));
+    AllocationRequest lot;
+    lot.units = 3;
+    lot.batchTag = "lot";
+    const MacAddress taken = made.allocate(lot, someone).bases.front();
+    AllocationRequest serial;
+    serial.unitTags = {"SN-1"};
+    made.allocate(serial, someone);
+    made.releaseAddresses({taken}, someone);
+    store_->write([&](SqlSession& session) { session.run(c.damage); });
+    std::set<std::string> reported;
+    const auto attempt = [&](const std::string& name, const std::function<void()>& request) {
+      try {
+        request();
+      } catch (const LedgerError& error) {
+        if (std::string(error.what()).starts_with("the ledger is damaged: ")) reported.insert(name);
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << c.damage << ": " << name << " let " << error.what() << " escape";
+      }
+    };
+    attempt("open", [&] { reopen(); });
+    if (std::string(c.reportedBy) != "open") {
+      for (const auto& request : requests) {
+        attempt(request.first, [&] {
+          Ledger ledger = reopen();
+          request.second(ledger, taken);
+        });
+      }
+    }
+    EXPECT_TRUE(reported.contains(c.reportedBy)) << c.damage << ": not reported by " << c.reportedBy;
+  }
+}
+
+TEST_P(LedgerTest, ARequestThatCannotBeDoneSaysWhyAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Ledger&)> request;
+    const char* says;
+  };
+  const auto importing = [](std::vector<MacAddress> addresses) {
+    return [=](Ledger& l) { l.importAddresses(addresses, someone); };
+  };
+  const Case cases[] = {
+      {"release of an empty tag", [](Ledger& l) { l.releaseTag("", someone); }, "an empty tag names no unit"},
+      {"release of nothing", [](Ledger& l) { l.releaseAddresses({}, someone); }, "no address was given"},
+      {"import of nothing", importing({}), "no address was given"},
+      {"import of a multicast address", importing({0x020000000005, 0x030000000000}),
+       "03:00:00:00:00:00 is a multicast address"},
+      {"import of the broadcast address", importing({0xFFFFFFFFFFFF}), "FF:FF:FF:FF:FF:FF is the broadcast"},
+      {"import beyond the blocks", importing({0x020000000100}), "02:00:00:00:01:00 lies in no block"},
+      {"more units than the ledger holds", [](Ledger& l) { take(l, 100'000'000'000); },
+       "the ledger has 254 free units; 100000000000 were asked for"},
+      {"a tag twice in one request",
+       [](Ledger& l) {
+         AllocationRequest request;
+         request.unitTags = {"SN-1", "SN-2", "SN-1"};
+         l.allocate(request, someone);
+       },
+       "the tag 'SN-1' is given twice in this request (tags 1 and 3)"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Ledger ledger = create(setupOf({block("02:00:00:00:00:00/40")}));
+    take(ledger, 2);
+    try {
+      c.request(ledger);
+      ADD_FAILURE() << c.name << " was done";
+    } catch (const LedgerError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.name << ": " << error.what();
+    }
+    Ledger again = reopen();
+    EXPECT_EQ(again.log().size(), 2u) << c.name;
+    EXPECT_EQ(again.status("2026-12-01").at(0).free, 254u) << c.name;
+    EXPECT_EQ(again.status("2026-12-01").at(0).imported, 0u) << c.name;
+  }
+}
+
+TEST_P(LedgerTest, AddressesNoWholeUnitCanHoldAreNotCountedAsUsed) {
+  // 01 to 0A with units of four: only 04..07 is whole.
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:01..02:00:00:00:00:0A")}, Order::sequential, 4));
+  BlockStatus status = ledger.status("2026-12-01").at(0);
+  EXPECT_EQ(status.size, 4u);
+  EXPECT_EQ(status.free, 4u);
+  take(ledger, 1);
+  status = ledger.status("2026-12-01").at(0);
+  EXPECT_EQ(status.allocated, 4u);
+  EXPECT_EQ(status.free, 0u);
 }
 
 TEST_P(LedgerTest, TheLogKeepsEveryChangeInOrder) {
