@@ -18,8 +18,9 @@ bool isHiddenControl(char32_t code) {
 }
 
 // Appends `text` escaped, at most `limit` characters of it; returns whether
-// all of it fitted.
-bool appendEscaped(std::string& out, std::string_view text, std::size_t limit) {
+// all of it fitted. A backslash is doubled only where asked: Windows paths are
+// full of them, and a name shows them as the user typed them.
+bool appendEscaped(std::string& out, std::string_view text, std::size_t limit, bool doubleBackslash) {
   static constexpr char digits[] = "0123456789ABCDEF";
   const auto escapeByte = [&out](unsigned char byte) {
     out += "\\x";
@@ -41,7 +42,7 @@ bool appendEscaped(std::string& out, std::string_view text, std::size_t limit) {
     } else if (isHiddenControl(code)) {
       out += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4) out += digits[(code >> shift) & 0xF];
-    } else if (code == '\\') {
+    } else if (code == '\\' && doubleBackslash) {
       out += "\\\\";
     } else {
       out.append(text.substr(at, character.length));
@@ -51,9 +52,9 @@ bool appendEscaped(std::string& out, std::string_view text, std::size_t limit) {
   return at >= text.size();
 }
 
-std::string quoted(std::string_view text, std::size_t limit) {
+std::string quoted(std::string_view text, std::size_t limit, bool doubleBackslash) {
   std::string out(1, '\'');
-  const bool whole = appendEscaped(out, text, limit);
+  const bool whole = appendEscaped(out, text, limit, doubleBackslash);
   out.append(whole ? "'" : "...'");
   return out;
 }
@@ -62,12 +63,12 @@ std::string quoted(std::string_view text, std::size_t limit) {
 
 std::string escapedText(std::string_view text) {
   std::string out;
-  appendEscaped(out, text, std::numeric_limits<std::size_t>::max());
+  appendEscaped(out, text, std::numeric_limits<std::size_t>::max(), false);
   return out;
 }
 
-std::string quotedText(std::string_view text) { return quoted(text, std::numeric_limits<std::size_t>::max()); }
+std::string quotedText(std::string_view text) { return quoted(text, std::numeric_limits<std::size_t>::max(), false); }
 
-std::string quotedInput(std::string_view text) { return quoted(text, longestQuotedInput); }
+std::string quotedInput(std::string_view text) { return quoted(text, longestQuotedInput, true); }
 
 }  // namespace macbatch

@@ -39,6 +39,7 @@ TEST(QuotedText, NamesWholeAndValuesUnquoted) {
   EXPECT_EQ(quotedText("a\nb\x1B[31m"), "'a\\x0Ab\\x1B[31m'");
   EXPECT_EQ(escapedText("SN-1\n\x1B]0;x\x07"), "SN-1\\x0A\\x1B]0;x\\x07");
   EXPECT_EQ(escapedText("华为"), "华为");
+  EXPECT_EQ(quotedText("C:\\Users\\x.txt"), "'C:\\Users\\x.txt'");  // a Windows path as typed
 }
 
 }  // namespace
