@@ -3,14 +3,18 @@
 //
 // A regular file, or a name where nothing stands yet, is written whole or not
 // at all: the bytes go to a temporary file beside it, which commit() puts in
-// its place. The temporary file has the old file's permissions (and, for the
-// superuser, its owner and group) before any byte goes in; a new file gets
-// what the umask leaves of 0666. A symbolic link is followed, and the file it
-// points to is replaced (or made, if it is missing); the link stays. Anything
-// else that has a name (a pipe, a device, /dev/stdout, NUL or CON on Windows)
-// is written directly, as a shell's redirection would. The temporary file is
-// removed on every path that does not commit, on SIGINT, SIGTERM and SIGHUP
-// too.
+// its place. The temporary file has the old file's permissions and group
+// (and, for the superuser, its owner) before any byte goes in; a new file gets
+// what the umask leaves of 0666. A file the user may not write is refused, as
+// a shell's redirection refuses it. The replacement is a new file: other hard
+// links to the old one keep the old bytes. A symbolic link is followed where
+// the kernel would follow it (not another user's link in a sticky folder that
+// anyone may write, such as /tmp), and the file it points to is replaced (or
+// made, if it is missing); the link stays. Anything else that has a name (a
+// pipe, a device, /dev/stdout, NUL or CON on Windows) is written directly, as
+// a shell's redirection would. The temporary file is removed on every path
+// that does not commit, and when any signal whose default action ends the
+// process ends it.
 
 #include <filesystem>
 #include <memory>

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/quoted_text.h"
+#include "files/file_path.h"
 #include "files/posix/temporary_cleanup.h"
 
 namespace macbatch::file_calls {
@@ -38,6 +40,54 @@ std::optional<std::filesystem::path> readLink(const std::filesystem::path& link)
   }
 }
 
+// The kernel's rule for links (fs.protected_symlinks): in a sticky folder that anyone may write, such
+// as /tmp, a link is followed only by its owner or for the folder's owner, so that another user's
+// link cannot turn a write into one on a file of the follower's. Applied whatever the setting, as
+// every distribution sets it, since a link followed here is resolved without the kernel.
+bool mayFollow(const std::filesystem::path& link, const struct stat& linkInfo) {
+  struct stat folder {};
+  const std::filesystem::path folderName = link.has_parent_path() ? link.parent_path() : ".";
+  if (::stat(folderName.c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
+// A name's folder held open: the calls name files relative to it, so that a temporary name longer
+// than a short target's still fits where the whole path is near PATH_MAX.
+class FolderOf {
+ public:
+  explicit FolderOf(const std::filesystem::path& name)
+      : path_(name.has_parent_path() ? name.parent_path() : "."),
+        name_(name.filename()),
+        descriptor_(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderOf() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  FolderOf(const FolderOf&) = delete;
+  FolderOf& operator=(const FolderOf&) = delete;
+
+  bool opened() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+  const std::filesystem::path& path() const { return path_; }
+  const char* name() const { return name_.c_str(); }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path name_;
+  int descriptor_;
+};
+
+// The replacement gets the old file's owner and group where the user may give them: the superuser
+// always; another user keeps the group of a file whose group they belong to, so that its members
+// can still read it.
+bool keepOwner(int descriptor, const struct stat& old) {
+  if (::geteuid() == 0) return ::fchown(descriptor, old.st_uid, old.st_gid) == 0;
+  if (old.st_gid == ::getegid()) return true;
+  // Refused where the group is not one of the user's: the file then has the user's own, as any
+  // file they make.
+  return ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
 std::variant<Target, std::string> examine(const std::filesystem::path& name) {
@@ -51,6 +101,7 @@ std::variant<Target, std::string> examine(const std::filesystem::path& name) {
     if (S_ISREG(info.st_mode)) return Target{current, TargetKind::regular};
     if (S_ISDIR(info.st_mode)) return Target{current, TargetKind::folder};
     if (!S_ISLNK(info.st_mode) || isProcessLink(current)) return Target{current, TargetKind::other};
+    if (!mayFollow(current, info)) return "another user's link in a shared folder (" + errorText(EACCES) + ")";
     const std::optional<std::filesystem::path> destination = readLink(current);
     if (!destination) return errorText(errno);
     current = destination->is_absolute() ? *destination : current.parent_path() / *destination;
@@ -95,36 +146,45 @@ std::variant<std::unique_ptr<NativeFile>, std::string> openDirect(const Target& 
 
 std::variant<std::unique_ptr<NativeFile>, std::string> createTemporary(const Target& target,
                                                                        std::filesystem::path& temporary) {
+  const FolderOf folder(target.path);
+  if (!folder.opened()) return errorText(errno);
   struct stat old {};
   const bool replacing = target.kind == TargetKind::regular;
-  if (replacing && ::stat(target.path.c_str(), &old) != 0) return errorText(errno);
-  const std::filesystem::path folder = target.path.parent_path();
-  const std::size_t nameLength = target.path.filename().native().size();
+  if (replacing) {
+    if (::fstatat(folder.descriptor(), folder.name(), &old, 0) != 0) return errorText(errno);
+    // A file its owner made read-only stays as it is, as the shell's redirection leaves it; the
+    // superuser may write it there and so here too.
+    if (::faccessat(folder.descriptor(), folder.name(), W_OK, AT_EACCESS) != 0) return errorText(errno);
+  }
+  const std::size_t nameLength = std::strlen(folder.name());
   for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
-    const std::filesystem::path candidate = folder / temporaryName(nameLength, attempt);
-    watchTemporary(candidate);
+    const std::filesystem::path name = temporaryName(nameLength, attempt);
+    watchTemporary(folder.descriptor(), name.c_str());
     // A new file gets what the umask leaves of 0666; a replacement starts private and takes
     // the old file's bits below, before any byte goes in.
-    const int descriptor =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+    const int descriptor = ::openat(folder.descriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                    replacing ? 0600 : 0666);
     if (descriptor < 0) {
       const int error = errno;
-      forgetTemporary(candidate);
+      forgetTemporary(folder.descriptor(), name.c_str());
       if (error == EEXIST) continue;
+      if (error == EACCES || error == EPERM || error == EROFS) {
+        return "no file can be made in the folder " + quotedText(utf8FromPath(folder.path())) + " (" +
+               errorText(error) + ")";
+      }
       return errorText(error);
     }
     auto file = std::make_unique<NativeFile>(descriptor);
     if (replacing) {
-      // Only the superuser may give a file away; for others the owner is theirs anyway.
-      const bool ownerKept = ::geteuid() != 0 || ::fchown(descriptor, old.st_uid, old.st_gid) == 0;
-      if (!ownerKept || ::fchmod(descriptor, old.st_mode & 07777) != 0) {
+      if (!keepOwner(descriptor, old) || ::fchmod(descriptor, old.st_mode & 07777) != 0) {
         const int error = errno;
         file.reset();
-        removeTemporary(candidate);
+        ::unlinkat(folder.descriptor(), name.c_str(), 0);
+        forgetTemporary(folder.descriptor(), name.c_str());
         return errorText(error);
       }
     }
-    temporary = candidate;
+    temporary = target.path.parent_path() / name;
     return file;
   }
   return errorText(EEXIST);
@@ -132,14 +192,21 @@ std::variant<std::unique_ptr<NativeFile>, std::string> createTemporary(const Tar
 
 std::optional<std::string> replaceWith(const std::filesystem::path& temporary,
                                        const std::filesystem::path& target) {
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return errorText(errno);
-  forgetTemporary(temporary);
+  const FolderOf folder(target);
+  if (!folder.opened()) return errorText(errno);
+  const std::filesystem::path name = temporary.filename();
+  if (::renameat(folder.descriptor(), name.c_str(), folder.descriptor(), folder.name()) != 0) {
+    return errorText(errno);
+  }
+  forgetTemporary(folder.descriptor(), name.c_str());
   return std::nullopt;
 }
 
 void removeTemporary(const std::filesystem::path& temporary) {
-  ::unlink(temporary.c_str());
-  forgetTemporary(temporary);
+  const FolderOf folder(temporary);
+  if (!folder.opened()) return;
+  ::unlinkat(folder.descriptor(), folder.name(), 0);
+  forgetTemporary(folder.descriptor(), folder.name());
 }
 
 }  // namespace macbatch::file_calls
