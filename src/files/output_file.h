@@ -18,9 +18,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string_view>
-#include <variant>
+
+#include "files/file_result.h"
 
 namespace macbatch {
 
@@ -30,31 +31,30 @@ class NativeFile;
 
 class OutputFile {
  public:
-  // The file ready for writing, or why it cannot be (the reason without the name).
-  static std::variant<std::unique_ptr<OutputFile>, std::string> open(const std::filesystem::path& name);
+  // The file ready for writing, or why it cannot be.
+  static FileResult<std::unique_ptr<OutputFile>> open(const std::filesystem::path& name);
   // Without a commit: the temporary file is removed and the target stays as it was.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // False once a write has failed; the reason is in failure().
-  bool write(std::string_view bytes);
-  // Makes the bytes durable and puts the file in place; false with failure() when a step fails.
-  bool commit();
-  const std::string& failure() const { return failure_; }
+  // Once a write or the commit has failed, every later call fails with that first error.
+  FileResult<void> write(std::string_view bytes);
+  // Makes the bytes durable and puts the file in place.
+  FileResult<void> commit();
   // True when the bytes go straight to the target (not a regular file).
   bool direct() const { return temporary_.empty(); }
 
  private:
   OutputFile(std::filesystem::path target, std::filesystem::path temporary,
              std::unique_ptr<file_calls::NativeFile> file);
-  bool fail(std::string reason);
+  FileResult<void> fail(FileError error);
   void discard();
 
   std::filesystem::path target_;     // the name after links were followed
   std::filesystem::path temporary_;  // empty when written directly
   std::unique_ptr<file_calls::NativeFile> file_;
-  std::string failure_;
+  std::optional<FileError> failure_;
 };
 
 }  // namespace macbatch

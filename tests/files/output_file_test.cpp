@@ -22,22 +22,24 @@ using testing::TempFolder;
 namespace fs = std::filesystem;
 
 std::string writeAndCommit(const fs::path& target, std::string_view bytes) {
-  auto opened = OutputFile::open(target);
-  if (std::string* reason = std::get_if<std::string>(&opened)) return *reason;
-  OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
-  if (!file.write(bytes) || !file.commit()) return file.failure();
-  return {};
+  FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(target);
+  if (!opened) return opened.error().reason;
+  FileResult<void> written = (*opened)->write(bytes);
+  if (written) written = (*opened)->commit();
+  return written ? std::string() : written.error().reason;
 }
 
 TEST(OutputFile, WithoutACommitTheTargetStaysAsItWas) {
   TempFolder folder;
   const fs::path kept = folder.write("kept.txt", "old contents");
   {
-    auto file = std::get<std::unique_ptr<OutputFile>>(OutputFile::open(kept));
-    EXPECT_TRUE(file->write("half a list"));
+    FileResult<std::unique_ptr<OutputFile>> file = OutputFile::open(kept);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE((*file)->write("half a list"));
     EXPECT_EQ(TempFolder::read(kept), "old contents");  // nothing shows before the commit
-    auto fresh = std::get<std::unique_ptr<OutputFile>>(OutputFile::open(folder.path() / "fresh.txt"));
-    EXPECT_TRUE(fresh->write("half a list"));
+    FileResult<std::unique_ptr<OutputFile>> fresh = OutputFile::open(folder.path() / "fresh.txt");
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE((*fresh)->write("half a list"));
   }
   EXPECT_EQ(TempFolder::read(kept), "old contents");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"kept.txt"});
@@ -50,9 +52,9 @@ TEST(OutputFile, NamesThatCannotBeWrittenGiveAReasonAndLeaveNothing) {
   for (const fs::path& target :
        {folder.path() / "missing-folder" / "list.txt", folder.path() / "plain-file" / "list.txt",
         folder.path() / "a-folder", folder.path() / "a-folder" / ""}) {
-    const auto opened = OutputFile::open(target);
-    ASSERT_TRUE(std::holds_alternative<std::string>(opened)) << target;
-    EXPECT_FALSE(std::get<std::string>(opened).empty()) << target;
+    const FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(target);
+    ASSERT_FALSE(opened) << target;
+    EXPECT_FALSE(opened.error().reason.empty()) << target;
   }
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"a-folder", "plain-file"}));
   EXPECT_TRUE(fs::is_empty(folder.path() / "a-folder"));
@@ -62,12 +64,13 @@ TEST(OutputFile, NamesThatCannotBeWrittenGiveAReasonAndLeaveNothing) {
 
 TEST(OutputFile, DevicesAreWrittenDirectly) {
   for (const char* device : {"NUL", "nul", "NUL.txt"}) {
-    auto opened = OutputFile::open(device);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OutputFile>>(opened)) << std::get<std::string>(opened);
-    OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
+    FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(device);
+    ASSERT_TRUE(opened) << opened.error().reason;
+    OutputFile& file = **opened;
     EXPECT_TRUE(file.direct()) << device;
     EXPECT_TRUE(file.write("to nowhere"));
-    EXPECT_TRUE(file.commit()) << file.failure();
+    const FileResult<void> committed = file.commit();
+    EXPECT_TRUE(committed) << committed.error().reason;
   }
 }
 
@@ -210,12 +213,13 @@ TEST(OutputFile, ADeviceIsWrittenAndStaysADevice) {
   TempFolder folder;
   const fs::path device = folder.path() / "null";
   if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod needs root";
-  auto opened = OutputFile::open(device);
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OutputFile>>(opened)) << std::get<std::string>(opened);
-  OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
+  FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(device);
+  ASSERT_TRUE(opened) << opened.error().reason;
+  OutputFile& file = **opened;
   EXPECT_TRUE(file.direct());
   EXPECT_TRUE(file.write("to nowhere"));
-  EXPECT_TRUE(file.commit()) << file.failure();
+  const FileResult<void> committed = file.commit();
+  EXPECT_TRUE(committed) << committed.error().reason;
   EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"null"});
 }

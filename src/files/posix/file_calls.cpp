@@ -20,7 +20,9 @@ constexpr int mostLinksFollowed = 40;  // as the kernel's own limit
 constexpr long procFileSystem = 0x9FA0;
 constexpr int attemptsAtAName = 100;
 
-std::string errorText(int error) { return std::strerror(error); }
+FileError systemError(int error) {
+  return FileError{std::strerror(error), error == EPIPE ? FileError::Kind::readerGone : FileError::Kind::failed};
+}
 
 // /proc/self/fd/1 and its kin (where /dev/stdout leads) are links to whatever the descriptor
 // holds, perhaps no file at all: they are opened as they are, never followed.
@@ -90,71 +92,70 @@ bool keepOwner(int descriptor, const struct stat& old) {
 
 }  // namespace
 
-std::variant<Target, std::string> examine(const std::filesystem::path& name) {
+FileResult<Target> examine(const std::filesystem::path& name) {
   std::filesystem::path current = name;
   for (int followed = 0; followed <= mostLinksFollowed; ++followed) {
     struct stat info {};
     if (::lstat(current.c_str(), &info) != 0) {
       if (errno == ENOENT) return Target{current, TargetKind::missing};
-      return errorText(errno);
+      return systemError(errno);
     }
     if (S_ISREG(info.st_mode)) return Target{current, TargetKind::regular};
     if (S_ISDIR(info.st_mode)) return Target{current, TargetKind::folder};
     if (!S_ISLNK(info.st_mode) || isProcessLink(current)) return Target{current, TargetKind::other};
-    if (!mayFollow(current, info)) return "another user's link in a shared folder (" + errorText(EACCES) + ")";
+    if (!mayFollow(current, info)) return FileError{"another user's link in a shared folder (" + systemError(EACCES).reason + ")"};
     const std::optional<std::filesystem::path> destination = readLink(current);
-    if (!destination) return errorText(errno);
+    if (!destination) return systemError(errno);
     current = destination->is_absolute() ? *destination : current.parent_path() / *destination;
   }
-  return errorText(ELOOP);
+  return systemError(ELOOP);
 }
 
 NativeFile::~NativeFile() {
   if (open_) ::close(static_cast<int>(handle_));
 }
 
-std::optional<std::string> NativeFile::write(std::string_view bytes) {
+FileResult<void> NativeFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return errorText(errno);
+      return systemError(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> NativeFile::sync() {
-  if (::fsync(static_cast<int>(handle_)) != 0) return errorText(errno);
-  return std::nullopt;
+FileResult<void> NativeFile::sync() {
+  if (::fsync(static_cast<int>(handle_)) != 0) return systemError(errno);
+  return {};
 }
 
-std::optional<std::string> NativeFile::close() {
+FileResult<void> NativeFile::close() {
   open_ = false;
   // Linux releases the descriptor even when close reports an error: never retried.
-  if (::close(static_cast<int>(handle_)) != 0 && errno != EINTR) return errorText(errno);
-  return std::nullopt;
+  if (::close(static_cast<int>(handle_)) != 0 && errno != EINTR) return systemError(errno);
+  return {};
 }
 
-std::variant<std::unique_ptr<NativeFile>, std::string> openDirect(const Target& target) {
+FileResult<std::unique_ptr<NativeFile>> openDirect(const Target& target) {
   // Appending: a descriptor of the process that a shell opened with >> keeps what it holds.
   const int descriptor = ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-  if (descriptor < 0) return errorText(errno);
+  if (descriptor < 0) return systemError(errno);
   return std::make_unique<NativeFile>(descriptor);
 }
 
-std::variant<std::unique_ptr<NativeFile>, std::string> createTemporary(const Target& target,
-                                                                       std::filesystem::path& temporary) {
+FileResult<TemporaryFile> createTemporary(const Target& target) {
   const FolderOf folder(target.path);
-  if (!folder.opened()) return errorText(errno);
+  if (!folder.opened()) return systemError(errno);
   struct stat old {};
   const bool replacing = target.kind == TargetKind::regular;
   if (replacing) {
-    if (::fstatat(folder.descriptor(), folder.name(), &old, 0) != 0) return errorText(errno);
+    if (::fstatat(folder.descriptor(), folder.name(), &old, 0) != 0) return systemError(errno);
     // A file its owner made read-only stays as it is, as the shell's redirection leaves it; the
     // superuser may write it there and so here too.
-    if (::faccessat(folder.descriptor(), folder.name(), W_OK, AT_EACCESS) != 0) return errorText(errno);
+    if (::faccessat(folder.descriptor(), folder.name(), W_OK, AT_EACCESS) != 0) return systemError(errno);
   }
   const std::size_t nameLength = std::strlen(folder.name());
   for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
@@ -169,10 +170,10 @@ std::variant<std::unique_ptr<NativeFile>, std::string> createTemporary(const Tar
       forgetTemporary(folder.descriptor(), name.c_str());
       if (error == EEXIST) continue;
       if (error == EACCES || error == EPERM || error == EROFS) {
-        return "no file can be made in the folder " + quotedText(utf8FromPath(folder.path())) + " (" +
-               errorText(error) + ")";
+        return FileError{"no file can be made in the folder " + quotedText(utf8FromPath(folder.path())) + " (" +
+                         systemError(error).reason + ")"};
       }
-      return errorText(error);
+      return systemError(error);
     }
     auto file = std::make_unique<NativeFile>(descriptor);
     if (replacing) {
@@ -181,25 +182,24 @@ std::variant<std::unique_ptr<NativeFile>, std::string> createTemporary(const Tar
         file.reset();
         ::unlinkat(folder.descriptor(), name.c_str(), 0);
         forgetTemporary(folder.descriptor(), name.c_str());
-        return errorText(error);
+        return systemError(error);
       }
     }
-    temporary = target.path.parent_path() / name;
-    return file;
+    return TemporaryFile{std::move(file), target.path.parent_path() / name};
   }
-  return errorText(EEXIST);
+  return systemError(EEXIST);
 }
 
-std::optional<std::string> replaceWith(const std::filesystem::path& temporary,
+FileResult<void> replaceWith(const std::filesystem::path& temporary,
                                        const std::filesystem::path& target) {
   const FolderOf folder(target);
-  if (!folder.opened()) return errorText(errno);
+  if (!folder.opened()) return systemError(errno);
   const std::filesystem::path name = temporary.filename();
   if (::renameat(folder.descriptor(), name.c_str(), folder.descriptor(), folder.name()) != 0) {
-    return errorText(errno);
+    return systemError(errno);
   }
   forgetTemporary(folder.descriptor(), name.c_str());
-  return std::nullopt;
+  return {};
 }
 
 void removeTemporary(const std::filesystem::path& temporary) {
