@@ -11,6 +11,8 @@ FileResult<std::unique_ptr<FileSink>> FileSink::create(const std::filesystem::pa
 WriteStatus FileSink::write(std::string_view bytes) {
   const FileResult<void> written = file_->write(bytes);
   if (written) return WriteStatus::ok;
+  // A pipe or /dev/stdout whose reader has gone ends the output quietly, as standard output does.
+  if (written.error().kind == FileError::Kind::readerGone) return WriteStatus::closed;
   failure_ = written.error().reason;
   return WriteStatus::failed;
 }

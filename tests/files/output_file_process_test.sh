@@ -93,6 +93,20 @@ for round in new replaced; do
   [[ $(wc -l <"$deep/a") == 3 && $(ls -A "$deep") == a ]] || fail "$round long target: $(ls -A "$deep")"
 done
 
+# A reader that leaves early: /dev/stdout into a closed pipe, and a pipe whose reader stops, end as
+# quietly as plain standard output does.
+"$cli" -n 1000000 2>"$work/err" | head -n 1 >/dev/null
+plain=${PIPESTATUS[0]}
+"$cli" -n 1000000 -o /dev/stdout 2>"$work/err" | head -n 1 >/dev/null
+status=${PIPESTATUS[0]}
+[[ $status == "$plain" && ! -s $work/err ]] || fail "-o /dev/stdout | head: exit $status, $(cat "$work/err")"
+mkfifo "$work/pipe"
+head -c 10 "$work/pipe" >/dev/null &
+"$cli" -n 1000000 -o "$work/pipe" 2>"$work/err"
+status=$?
+wait
+[[ $status == "$plain" && ! -s $work/err ]] || fail "-o into a pipe whose reader left: exit $status, $(cat "$work/err")"
+
 # Ended by any signal whose default action ends the process: the old file stays, no temporary one
 # remains, and the exit status says which signal it was.
 dir=$work/signals && mkdir "$dir"
