@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -45,6 +46,20 @@ void watchTemporary(const std::filesystem::path& path) {
 void forgetTemporary(const std::filesystem::path& path) {
   const std::lock_guard lock(temporariesGuard);
   std::erase(temporaries, path.native());
+}
+
+// The path whole and with backslashes: Wine's ReplaceFileW finds the folder at the last backslash,
+// so a relative name or one written with '/' would be looked for in the wrong folder.
+std::wstring fullPath(const std::filesystem::path& path) {
+  std::wstring name = path.native();
+  std::replace(name.begin(), name.end(), L'/', L'\\');
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return name;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return name;
+  full.resize(length);
+  return full;
 }
 
 }  // namespace
@@ -130,15 +145,16 @@ FileResult<void> replaceWith(const std::filesystem::path& temporary,
   // Wine does not, so they are given to the new file first. A new name has none to keep.
   constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const std::wstring targetName = fullPath(target), temporaryName = fullPath(temporary);
+  const DWORD attributes = GetFileAttributesW(targetName.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES)
-    SetFileAttributesW(temporary.c_str(), attributes & keptAttributes);
-  const bool replaced = ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+    SetFileAttributesW(temporaryName.c_str(), attributes & keptAttributes);
+  const bool replaced = ReplaceFileW(targetName.c_str(), temporaryName.c_str(), nullptr,
                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
   if (!replaced) {
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND ||
-        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (error != ERROR_FILE_NOT_FOUND || !MoveFileExW(temporaryName.c_str(), targetName.c_str(),
+                                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return systemError(error == ERROR_FILE_NOT_FOUND ? GetLastError() : error);
     }
   }
