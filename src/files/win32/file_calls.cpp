@@ -62,9 +62,18 @@ std::wstring fullPath(const std::filesystem::path& path) {
   return full;
 }
 
+// CON is the console whatever standard output is; Windows chooses its input or its output by the
+// access asked for, and asking for none (as examine does) is no choice, so it is named CONOUT$.
+bool namesTheConsole(const std::filesystem::path& name) {
+  const std::wstring& text = name.native();
+  return CompareStringOrdinal(text.c_str(), static_cast<int>(text.size()), L"CON", 3, TRUE) == CSTR_EQUAL ||
+         CompareStringOrdinal(text.c_str(), static_cast<int>(text.size()), L"CONOUT$", 7, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 FileResult<Target> examine(const std::filesystem::path& name) {
+  if (namesTheConsole(name)) return Target{L"CONOUT$", TargetKind::other};
   // Asking for no access opens files, folders and devices (NUL, CON, COM1, \\.\pipe\...) alike.
   const HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -115,7 +124,11 @@ FileResult<void> NativeFile::close() {
 FileResult<std::unique_ptr<NativeFile>> openDirect(const Target& target) {
   const HANDLE handle = CreateFileW(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastError();
+  if (handle == INVALID_HANDLE_VALUE) {
+    FileError error = lastError();
+    if (namesTheConsole(target.path)) error.reason = "the program has no console (" + error.reason + ")";
+    return error;
+  }
   return std::make_unique<NativeFile>(reinterpret_cast<std::intptr_t>(handle));
 }
 
