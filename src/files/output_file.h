@@ -6,7 +6,8 @@
 // its place. The temporary file has the old file's permissions and group
 // (and, for the superuser, its owner) before any byte goes in; a new file gets
 // what the umask leaves of 0666. A file the user may not write is refused, as
-// a shell's redirection refuses it. The replacement is a new file: other hard
+// a shell's redirection refuses it, and so is another user's file in a sticky
+// folder that anyone may write. The replacement is a new file: other hard
 // links to the old one keep the old bytes. A symbolic link is followed where
 // the kernel would follow it (not another user's link in a sticky folder that
 // anyone may write, such as /tmp), and the file it points to is replaced (or

@@ -45,6 +45,15 @@ if [[ $(id -u) == 0 ]] && groupadd "$group" && useradd -M -U -G "$group" -s /usr
   ln -s "$work/mine.txt" "$shared/mine"
   "$cli" -n 2 -o "$shared/mine" 2>"$work/err" || fail "root's own link in the shared folder: $(cat "$work/err")"
   [[ $(wc -l <"$work/mine.txt") == 2 ]] || fail "root's own link was not followed"
+  # Nor does another user's file planted there take root's output (owned by them, they could read
+  # it); the user's own file there is theirs to replace.
+  printf 'planted\n' >"$shared/planted.txt" && chmod 666 "$shared/planted.txt" && chown "$user" "$shared/planted.txt"
+  "$cli" -n 2 -o "$shared/planted.txt" >"$work/out" 2>"$work/err"
+  status=$?
+  [[ $status == 1 && $(cat "$shared/planted.txt") == planted ]] || fail "root wrote another user's file: exit $status"
+  grep -q "another user's file in a shared folder (Permission denied)" "$work/err" || fail "planted: $(cat "$work/err")"
+  as_user -n 2 -o "$shared/planted.txt" || fail "the owner's own file in the shared folder: $(cat "$work/err")"
+  [[ $(wc -l <"$shared/planted.txt") == 2 ]] || fail "the owner's own file in the shared folder was not replaced"
   # The link's owner may follow it to a file of theirs.
   own=$work/own && mkdir "$own" && chown "$user" "$own"
   ln -s "$own/list.txt" "$shared/users" && chown -h "$user" "$shared/users"

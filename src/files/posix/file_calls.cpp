@@ -21,7 +21,8 @@ constexpr long procFileSystem = 0x9FA0;
 constexpr int attemptsAtAName = 100;
 
 FileError systemError(int error) {
-  return FileError{std::strerror(error), error == EPIPE ? FileError::Kind::readerGone : FileError::Kind::failed};
+  return FileError{std::strerror(error),
+                   error == EPIPE ? FileError::Kind::readerGone : FileError::Kind::failed};
 }
 
 // /proc/self/fd/1 and its kin (where /dev/stdout leads) are links to whatever the descriptor
@@ -42,16 +43,20 @@ std::optional<std::filesystem::path> readLink(const std::filesystem::path& link)
   }
 }
 
-// The kernel's rule for links (fs.protected_symlinks): in a sticky folder that anyone may write, such
-// as /tmp, a link is followed only by its owner or for the folder's owner, so that another user's
-// link cannot turn a write into one on a file of the follower's. Applied whatever the setting, as
-// every distribution sets it, since a link followed here is resolved without the kernel.
+// The kernel's rules for a sticky folder that anyone may write, such as /tmp (fs.protected_symlinks
+// and fs.protected_regular): a link there is followed, and a file there written, only by its owner
+// or the folder's, so that another user's link or file planted there cannot take what a user
+// (root above all) meant for a name of their own. Applied whatever the settings, as every
+// distribution sets them, since links are followed and files replaced here without the kernel.
+bool plantedByAnother(const struct stat& folder, uid_t owner) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return shared && owner != ::geteuid() && owner != folder.st_uid;
+}
+
 bool mayFollow(const std::filesystem::path& link, const struct stat& linkInfo) {
   struct stat folder {};
   const std::filesystem::path folderName = link.has_parent_path() ? link.parent_path() : ".";
-  if (::stat(folderName.c_str(), &folder) != 0) return false;
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+  return ::stat(folderName.c_str(), &folder) == 0 && !plantedByAnother(folder, linkInfo.st_uid);
 }
 
 // A name's folder held open: the calls name files relative to it, so that a temporary name longer
@@ -103,7 +108,8 @@ FileResult<Target> examine(const std::filesystem::path& name) {
     if (S_ISREG(info.st_mode)) return Target{current, TargetKind::regular};
     if (S_ISDIR(info.st_mode)) return Target{current, TargetKind::folder};
     if (!S_ISLNK(info.st_mode) || isProcessLink(current)) return Target{current, TargetKind::other};
-    if (!mayFollow(current, info)) return FileError{"another user's link in a shared folder (" + systemError(EACCES).reason + ")"};
+    if (!mayFollow(current, info))
+      return FileError{"another user's link in a shared folder (" + systemError(EACCES).reason + ")"};
     const std::optional<std::filesystem::path> destination = readLink(current);
     if (!destination) return systemError(errno);
     current = destination->is_absolute() ? *destination : current.parent_path() / *destination;
@@ -152,7 +158,13 @@ FileResult<TemporaryFile> createTemporary(const Target& target) {
   struct stat old {};
   const bool replacing = target.kind == TargetKind::regular;
   if (replacing) {
-    if (::fstatat(folder.descriptor(), folder.name(), &old, 0) != 0) return systemError(errno);
+    struct stat folderInfo {};
+    if (::fstatat(folder.descriptor(), folder.name(), &old, 0) != 0 ||
+        ::fstat(folder.descriptor(), &folderInfo) != 0)
+      return systemError(errno);
+    if (plantedByAnother(folderInfo, old.st_uid)) {
+      return FileError{"another user's file in a shared folder (" + systemError(EACCES).reason + ")"};
+    }
     // A file its owner made read-only stays as it is, as the shell's redirection leaves it; the
     // superuser may write it there and so here too.
     if (::faccessat(folder.descriptor(), folder.name(), W_OK, AT_EACCESS) != 0) return systemError(errno);
@@ -163,15 +175,15 @@ FileResult<TemporaryFile> createTemporary(const Target& target) {
     watchTemporary(folder.descriptor(), name.c_str());
     // A new file gets what the umask leaves of 0666; a replacement starts private and takes
     // the old file's bits below, before any byte goes in.
-    const int descriptor = ::openat(folder.descriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                    replacing ? 0600 : 0666);
+    const int descriptor = ::openat(folder.descriptor(), name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
     if (descriptor < 0) {
       const int error = errno;
       forgetTemporary(folder.descriptor(), name.c_str());
       if (error == EEXIST) continue;
       if (error == EACCES || error == EPERM || error == EROFS) {
-        return FileError{"no file can be made in the folder " + quotedText(utf8FromPath(folder.path())) + " (" +
-                         systemError(error).reason + ")"};
+        return FileError{"no file can be made in the folder " + quotedText(utf8FromPath(folder.path())) +
+                         " (" + systemError(error).reason + ")"};
       }
       return systemError(error);
     }
@@ -190,8 +202,7 @@ FileResult<TemporaryFile> createTemporary(const Target& target) {
   return systemError(EEXIST);
 }
 
-FileResult<void> replaceWith(const std::filesystem::path& temporary,
-                                       const std::filesystem::path& target) {
+FileResult<void> replaceWith(const std::filesystem::path& temporary, const std::filesystem::path& target) {
   const FolderOf folder(target);
   if (!folder.opened()) return systemError(errno);
   const std::filesystem::path name = temporary.filename();

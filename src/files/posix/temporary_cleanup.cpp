@@ -28,7 +28,7 @@ bool handlersInstalled = false;
 // Every signal whose default action ends the process, but those a fault raises (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGTRAP, SIGSYS): those belong to sanitizers and debuggers, and the state they
 // leave is not to be trusted.
-constexpr int endingSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
                                  SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 extern "C" void removeTemporariesAndEnd(int signalNumber) {
@@ -58,7 +58,8 @@ void installHandlers() {
 }
 
 bool sameFolder(int first, int second) {
-  struct stat one {}, other {};
+  struct stat one {};
+  struct stat other {};
   return ::fstat(first, &one) == 0 && ::fstat(second, &other) == 0 && one.st_dev == other.st_dev &&
          one.st_ino == other.st_ino;
 }

@@ -16,7 +16,8 @@ constexpr int attemptsAtAName = 100;
 FileError systemError(DWORD error) {
   // A pipe whose reader has gone: ERROR_NO_DATA while it closes, ERROR_BROKEN_PIPE once closed.
   const bool readerGone = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
-  return FileError{systemErrorText(error), readerGone ? FileError::Kind::readerGone : FileError::Kind::failed};
+  return FileError{systemErrorText(error),
+                   readerGone ? FileError::Kind::readerGone : FileError::Kind::failed};
 }
 
 FileError lastError() { return systemError(GetLastError()); }
@@ -152,8 +153,7 @@ FileResult<TemporaryFile> createTemporary(const Target& target) {
   return systemError(ERROR_FILE_EXISTS);
 }
 
-FileResult<void> replaceWith(const std::filesystem::path& temporary,
-                                       const std::filesystem::path& target) {
+FileResult<void> replaceWith(const std::filesystem::path& temporary, const std::filesystem::path& target) {
   // ReplaceFileW keeps the replaced file's security and streams, and Windows its attributes too;
   // Wine does not, so they are given to the new file first. A new name has none to keep.
   constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |

@@ -18,12 +18,14 @@ class HandleInput final : public InputStream {
   HandleInput& operator=(const HandleInput&) = delete;
 
   FileResult<std::size_t> read(std::span<char> buffer) override {
-    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return std::size_t{0};  // no standard input at all
+    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE)
+      return std::size_t{0};  // no standard input at all
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
     if (ReadFile(handle_, buffer.data(), wanted, &got, nullptr)) return std::size_t{got};
     const DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return std::size_t{0};  // how a pipe's writer ends it
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+      return std::size_t{0};  // how a pipe's writer ends it
     return FileError{systemErrorText(error)};
   }
 

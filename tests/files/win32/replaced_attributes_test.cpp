@@ -36,8 +36,9 @@ TEST(OutputFileOnWindows, AnExistingFileIsReplacedWhateverTheNameLooksLike) {
   std::filesystem::current_path(folder.path());
   std::wstring slashed = (folder.path() / "sub" / "slashed.txt").native();
   std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
-  for (const std::filesystem::path& name : {std::filesystem::path(L"batch.txt"), std::filesystem::path(L"sub/batch.txt"),
-                                            std::filesystem::path(L".\\relative.txt"), std::filesystem::path(slashed)}) {
+  for (const std::filesystem::path& name :
+       {std::filesystem::path(L"batch.txt"), std::filesystem::path(L"sub/batch.txt"),
+        std::filesystem::path(L".\\relative.txt"), std::filesystem::path(slashed)}) {
     for (const char* round : {"made", "replaced"}) {
       FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(name);
       if (!opened) {
