@@ -82,11 +82,14 @@ if [[ $(id -u) == 0 ]] && groupadd "$group" && useradd -M -U -G "$group" -s /usr
       fail "a 640 file of group $before became $(stat -c %G:%a "$own/shared.txt")"
   done
 
-  # A folder the user may not write: the message names the folder and says why.
-  locked=$work/locked && mkdir -m 755 "$locked"
+  # A folder the user may not write, or not even enter: the message says why.
+  locked=$work/locked && mkdir -m 755 "$locked" && mkdir -m 700 "$locked/private"
   as_user -n 3 -o "$locked/new.txt"
   grep -q "^macbatch-cli: error: cannot write '$locked/new.txt': no file can be made in the folder '$locked' (Permission denied)$" \
     "$work/err" || fail "unwritable folder: $(cat "$work/err")"
+  as_user -n 3 -o "$locked/private/new.txt"
+  grep -q "^macbatch-cli: error: cannot write '$locked/private/new.txt': a folder on the way to it cannot be searched (Permission denied)$" \
+    "$work/err" || fail "folder that cannot be entered: $(cat "$work/err")"
 else
   echo "skipped: the two-user cases need root, groupadd and useradd" >&2
 fi

@@ -103,6 +103,9 @@ FileResult<Target> examine(const std::filesystem::path& name) {
     struct stat info {};
     if (::lstat(current.c_str(), &info) != 0) {
       if (errno == ENOENT) return Target{current, TargetKind::missing};
+      if (errno == EACCES) {
+        return FileError{"a folder on the way to it cannot be searched (" + systemError(EACCES).reason + ")"};
+      }
       return systemError(errno);
     }
     if (S_ISREG(info.st_mode)) return Target{current, TargetKind::regular};
