@@ -42,11 +42,9 @@ Actor actorOf(const CliOptions& options) {
 }
 
 std::string fileText(const std::string& name) {
-  auto read = readInputFile(pathFromUtf8(name));
-  if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
-    throw LedgerError("cannot read " + quotedInput(name) + ": " + failure->reason);
-  }
-  return std::move(std::get<std::string>(read));
+  FileResult<std::string> read = readInputFile(pathFromUtf8(name));
+  if (!read) throw LedgerError("cannot read " + quotedInput(name) + ": " + read.error().reason);
+  return std::move(*read);
 }
 
 // `text` as printed: escaped on a terminal, as it is elsewhere.

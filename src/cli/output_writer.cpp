@@ -2,17 +2,25 @@
 
 namespace macbatch {
 
-std::unique_ptr<FileSink> FileSink::create(const std::filesystem::path& target, std::string& reason) {
-  auto opened = OutputFile::open(target);
-  if (std::string* why = std::get_if<std::string>(&opened)) {
-    reason = std::move(*why);
-    return nullptr;
-  }
-  return std::unique_ptr<FileSink>(new FileSink(std::get<std::unique_ptr<OutputFile>>(std::move(opened))));
+FileResult<std::unique_ptr<FileSink>> FileSink::create(const std::filesystem::path& target) {
+  FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(target);
+  if (!opened) return opened.error();
+  return std::unique_ptr<FileSink>(new FileSink(std::move(*opened)));
 }
 
 WriteStatus FileSink::write(std::string_view bytes) {
-  return file_->write(bytes) ? WriteStatus::ok : WriteStatus::failed;
+  const FileResult<void> written = file_->write(bytes);
+  if (written) return WriteStatus::ok;
+  // A pipe or /dev/stdout whose reader has gone ends the output quietly, as standard output does.
+  if (written.error().kind == FileError::Kind::readerGone) return WriteStatus::closed;
+  failure_ = written.error().reason;
+  return WriteStatus::failed;
+}
+
+bool FileSink::commit() {
+  const FileResult<void> committed = file_->commit();
+  if (!committed) failure_ = committed.error().reason;
+  return static_cast<bool>(committed);
 }
 
 }  // namespace macbatch

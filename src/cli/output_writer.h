@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "batch/byte_sink.h"
 #include "files/output_file.h"
@@ -16,16 +15,17 @@ namespace macbatch {
 // name only once commit() succeeds, unless the name is a pipe or a device.
 class FileSink final : public ByteSink {
  public:
-  // nullptr and a reason when the file cannot be opened.
-  static std::unique_ptr<FileSink> create(const std::filesystem::path& target, std::string& reason);
+  static FileResult<std::unique_ptr<FileSink>> create(const std::filesystem::path& target);
 
   WriteStatus write(std::string_view bytes) override;
-  std::string failure() const override { return file_->failure(); }
-  bool commit() { return file_->commit(); }
+  std::string failure() const override { return failure_; }
+  // True once the file is in place; otherwise failure() says why.
+  bool commit();
 
  private:
   explicit FileSink(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
   std::unique_ptr<OutputFile> file_;
+  std::string failure_;
 };
 
 }  // namespace macbatch

@@ -13,11 +13,6 @@
 namespace macbatch {
 namespace {
 
-std::string pathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 std::string bytesText(double bytes) {
   char text[32];
   if (bytes < 1000) {
@@ -124,7 +119,7 @@ int updateRegistryCopy(const CliOptions& options, RunStreams& streams) {
     streams.reportError("registry update: " + *error + "; the copy in use stays");
     return exitFailure;
   }
-  const std::string where = pathText(settings.target);
+  const std::string where = utf8FromPath(settings.target);
   streams.output.write(std::get<UpdateResult>(result).upToDate
                            ? "The registry in " + where + " is up to date\n"
                            : "Updated the registry in " + where + "\n");
@@ -135,7 +130,7 @@ int printRegistryInfo(const CliOptions& options, RunStreams& streams) {
   const std::optional<ChosenCopy> copy = copyInUse(options, streams);
   if (!copy) return exitFailure;
   std::string text = "copy: " + std::string(copyKindName(copy->kind)) + "\n";
-  text += "folder: " + (copy->folder ? pathText(*copy->folder) : std::string("(compiled into the program)")) +
+  text += "folder: " + (copy->folder ? utf8FromPath(*copy->folder) : std::string("(compiled into the program)")) +
           "\n";
   for (const CopyFileInfo& file : describeCopy(*copy)) {
     char line[128];

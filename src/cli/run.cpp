@@ -48,9 +48,9 @@ class Destination {
   Destination(const CliOptions& options, ByteSink& standardOutput) : sink_(&standardOutput) {
     if (!options.outputFile) return;
     name_ = *options.outputFile;
-    std::string reason;
-    file_ = FileSink::create(pathFromUtf8(name_), reason);
-    if (!file_) throw Unmet{"cannot write " + quotedText(name_) + ": " + reason};
+    FileResult<std::unique_ptr<FileSink>> created = FileSink::create(pathFromUtf8(name_));
+    if (!created) throw Unmet{"cannot write " + quotedText(name_) + ": " + created.error().reason};
+    file_ = std::move(*created);
     sink_ = file_.get();
   }
   ByteSink& sink() { return *sink_; }
@@ -80,11 +80,11 @@ std::string readTextArgument(const std::optional<TextArgument>& given, std::stri
                              std::string_view optionName, std::string_view lineEnd) {
   if (!given) return withLineEnds(fallback, lineEnd);
   if (!given->fromFile) return withLineEnds(given->value, lineEnd);
-  auto read = readInputFile(pathFromUtf8(given->value));
-  if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
-    throw Unmet{std::string(optionName) + ": cannot read " + quotedText(given->value) + ": " + failure->reason};
+  const FileResult<std::string> read = readInputFile(pathFromUtf8(given->value));
+  if (!read) {
+    throw Unmet{std::string(optionName) + ": cannot read " + quotedText(given->value) + ": " + read.error().reason};
   }
-  std::string_view text = std::get<std::string>(read);
+  std::string_view text = *read;
   if (text.ends_with("\n")) text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
   return withLineEnds(text, lineEnd);
 }
@@ -118,11 +118,9 @@ std::string cliMessage(const RequestProblem& problem) {
 std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const AddressPool& pool) {
   std::vector<MacAddress> addresses;
   for (const std::string& name : options.excludeFiles) {
-    auto read = readInputFile(pathFromUtf8(name));
-    if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
-      throw Unmet{"--exclude: cannot read " + quotedText(name) + ": " + failure->reason};
-    }
-    auto parsed = parseAddressList(std::get<std::string>(read));
+    const FileResult<std::string> read = readInputFile(pathFromUtf8(name));
+    if (!read) throw Unmet{"--exclude: cannot read " + quotedText(name) + ": " + read.error().reason};
+    auto parsed = parseAddressList(*read);
     if (const AddressListError* error = std::get_if<AddressListError>(&parsed)) {
       throw Unmet{name + ":" + std::to_string(error->line) + ": " + error->message};
     }
@@ -171,12 +169,12 @@ bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunSt
   bool allRead = true;
   std::string line;
   for (std::size_t number = 1; !out.stopped(); ++number) {
-    const LineStatus status = reader.next(line);
-    if (status == LineStatus::failed) {
+    const FileResult<LineStatus> status = reader.next(line);
+    if (!status) {
       out.flush();
-      throw Unmet{"cannot read standard input: " + reader.failure()};
+      throw Unmet{"cannot read standard input: " + status.error().reason};
     }
-    if (status == LineStatus::end) break;
+    if (*status == LineStatus::end) break;
     if (std::optional<std::string> error = lookUpLine(line, registry, layout, out)) {
       out.flush();  // the answers before it come first
       streams.reportError("standard input, line " + std::to_string(number) + ": " + *error);

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <variant>
+
+#include "files/file_result.h"
 
 namespace macbatch::file_calls {
 
@@ -23,8 +22,8 @@ struct Target {
   TargetKind kind;
 };
 
-// What stands at `name`, links followed; or why that cannot be known.
-std::variant<Target, std::string> examine(const std::filesystem::path& name);
+// What stands at `name`, links followed.
+FileResult<Target> examine(const std::filesystem::path& name);
 
 // An open file; closed by the destructor if close() was not called.
 class NativeFile {
@@ -34,11 +33,11 @@ class NativeFile {
   NativeFile(const NativeFile&) = delete;
   NativeFile& operator=(const NativeFile&) = delete;
 
-  // The reason when not every byte could be written.
-  std::optional<std::string> write(std::string_view bytes);
+  // Every byte written, or why not.
+  FileResult<void> write(std::string_view bytes);
   // Flushes the file to the disk.
-  std::optional<std::string> sync();
-  std::optional<std::string> close();
+  FileResult<void> sync();
+  FileResult<void> close();
 
  private:
   std::intptr_t handle_;
@@ -46,16 +45,20 @@ class NativeFile {
 };
 
 // The target opened for writing as it is (not a regular file).
-std::variant<std::unique_ptr<NativeFile>, std::string> openDirect(const Target& target);
+FileResult<std::unique_ptr<NativeFile>> openDirect(const Target& target);
+
+struct TemporaryFile {
+  std::unique_ptr<NativeFile> file;
+  std::filesystem::path name;
+};
 
 // A new file beside the target with the target's permissions (see OutputFile), registered to be
-// removed should the process be ended by a signal. `temporary` is set to its name.
-std::variant<std::unique_ptr<NativeFile>, std::string> createTemporary(const Target& target,
-                                                                       std::filesystem::path& temporary);
+// removed should the process be ended by a signal.
+FileResult<TemporaryFile> createTemporary(const Target& target);
 
 // Puts the closed temporary file in the target's place (keeping, on Windows, the target's
 // attributes and security) and forgets it.
-std::optional<std::string> replaceWith(const std::filesystem::path& temporary,
+FileResult<void> replaceWith(const std::filesystem::path& temporary,
                                        const std::filesystem::path& target);
 
 // Removes the temporary file and forgets it.

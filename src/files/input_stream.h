@@ -8,33 +8,31 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
-#include <variant>
+
+#include "files/file_result.h"
 
 namespace macbatch {
 
 class InputStream {
  public:
   virtual ~InputStream() = default;
-  // Bytes read into `buffer`, 0 at the end, or nullopt after a read error, whose reason is in failure().
+  // Bytes read into `buffer`, 0 at the end, or the read error.
   // A terminal or pipe gives what has arrived, without waiting for the buffer to fill.
-  virtual std::optional<std::size_t> read(std::span<char> buffer) = 0;
-  virtual std::string failure() const { return {}; }
+  virtual FileResult<std::size_t> read(std::span<char> buffer) = 0;
 };
 
 // The process's standard input, unchanged.
 std::unique_ptr<InputStream> standardInput();
 
-// A file opened for reading, or why it could not be.
-std::variant<std::unique_ptr<InputStream>, std::string> openInputFile(const std::filesystem::path& path);
+// A file opened for reading.
+FileResult<std::unique_ptr<InputStream>> openInputFile(const std::filesystem::path& path);
 
 // A text held in memory: for tests. With a failure given, the read after the text fails with it.
 class TextInput final : public InputStream {
  public:
   explicit TextInput(std::string text, std::optional<std::string> failure = std::nullopt)
       : text_(std::move(text)), failure_(std::move(failure)) {}
-  std::optional<std::size_t> read(std::span<char> buffer) override;
-  std::string failure() const override { return failure_.value_or(std::string()); }
+  FileResult<std::size_t> read(std::span<char> buffer) override;
 
  private:
   std::string text_;

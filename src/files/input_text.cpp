@@ -83,13 +83,13 @@ void InputDecoder::finish(std::string& text) {
   held_.clear();
 }
 
-std::variant<std::string, InputFailure> readAllText(InputStream& input) {
+FileResult<std::string> readAllText(InputStream& input) {
   InputDecoder decoder;
   std::string text;
   std::array<char, 64 * 1024> block;
   for (;;) {
-    const std::optional<std::size_t> got = input.read(block);
-    if (!got) return InputFailure{input.failure()};
+    const FileResult<std::size_t> got = input.read(block);
+    if (!got) return got.error();
     if (*got == 0) break;
     decoder.add(std::string_view(block.data(), *got), text);
   }
@@ -97,10 +97,10 @@ std::variant<std::string, InputFailure> readAllText(InputStream& input) {
   return text;
 }
 
-std::variant<std::string, InputFailure> readInputFile(const std::filesystem::path& path) {
-  auto opened = openInputFile(path);
-  if (const std::string* reason = std::get_if<std::string>(&opened)) return InputFailure{*reason};
-  return readAllText(*std::get<std::unique_ptr<InputStream>>(opened));
+FileResult<std::string> readInputFile(const std::filesystem::path& path) {
+  FileResult<std::unique_ptr<InputStream>> opened = openInputFile(path);
+  if (!opened) return opened.error();
+  return readAllText(**opened);
 }
 
 }  // namespace macbatch

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "files/file_result.h"
 
 #include "files/input_stream.h"
 
@@ -31,14 +32,10 @@ class InputDecoder {
   std::string held_;  // the start, until the mark is known; or the odd byte and a high surrogate of UTF-16
 };
 
-struct InputFailure {
-  std::string reason;
-};
+// All of a stream's text, decoded.
+FileResult<std::string> readAllText(InputStream& input);
 
-// All of a stream's text, decoded; or why it could not be read.
-std::variant<std::string, InputFailure> readAllText(InputStream& input);
-
-// All of a file's text, decoded; or why it could not be opened or read.
-std::variant<std::string, InputFailure> readInputFile(const std::filesystem::path& path);
+// All of a file's text, decoded.
+FileResult<std::string> readInputFile(const std::filesystem::path& path);
 
 }  // namespace macbatch

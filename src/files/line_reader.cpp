@@ -32,12 +32,12 @@ void appendWithin(std::string& line, std::string_view part, bool& cut) {
 }  // namespace
 
 bool LineReader::fill() {
-  if (ended_ || failed_) return false;
+  if (ended_ || failure_) return false;
   text_.erase(0, at_);
   at_ = 0;
-  const std::optional<std::size_t> got = input_.read(block_);
+  const FileResult<std::size_t> got = input_.read(block_);
   if (!got) {
-    failed_ = true;
+    failure_ = got.error();
     return false;
   }
   if (*got == 0) {
@@ -49,7 +49,7 @@ bool LineReader::fill() {
   return true;
 }
 
-LineStatus LineReader::next(std::string& line) {
+FileResult<LineStatus> LineReader::next(std::string& line) {
   line.clear();
   bool cut = false;
   bool started = false;
@@ -64,7 +64,7 @@ LineStatus LineReader::next(std::string& line) {
     appendWithin(line, std::string_view(text_).substr(at_), cut);
     at_ = text_.size();
     if (!fill()) {
-      if (failed_) return LineStatus::failed;
+      if (failure_) return *failure_;
       if (at_ < text_.size()) continue;  // the decoder's last characters
       return started ? LineStatus::line : LineStatus::end;
     }

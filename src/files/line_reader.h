@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "files/input_stream.h"
@@ -11,7 +12,7 @@
 
 namespace macbatch {
 
-enum class LineStatus { line, end, failed };
+enum class LineStatus { line, end };
 
 class LineReader {
  public:
@@ -20,10 +21,9 @@ class LineReader {
 
   explicit LineReader(InputStream& input) : input_(input) {}
 
-  // The next line without its LF (a CR stays), the end, or a read error (see failure()).
-  // A last line without a line end is a line too.
-  LineStatus next(std::string& line);
-  std::string failure() const { return input_.failure(); }
+  // The next line without its LF (a CR stays), the end, or the read error (again on every later
+  // call). A last line without a line end is a line too.
+  FileResult<LineStatus> next(std::string& line);
 
  private:
   bool fill();  // false at the end or on a read error
@@ -33,7 +33,7 @@ class LineReader {
   std::string text_;  // decoded, not yet handed out from text_[at_]
   std::size_t at_ = 0;
   bool ended_ = false;
-  bool failed_ = false;
+  std::optional<FileError> failure_;
   std::array<char, 16 * 1024> block_;
 };
 

@@ -25,19 +25,22 @@ std::filesystem::path::string_type temporaryName(std::size_t targetLength, std::
 
 }  // namespace file_calls
 
-std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::open(const std::filesystem::path& name) {
+FileResult<std::unique_ptr<OutputFile>> OutputFile::open(const std::filesystem::path& name) {
   using namespace file_calls;
-  if (name.filename().empty()) return std::string("not a file name");
-  auto examined = examine(name);
-  if (std::string* reason = std::get_if<std::string>(&examined)) return std::move(*reason);
-  const Target& target = std::get<Target>(examined);
-  if (target.kind == TargetKind::folder) return std::string("is a folder");
+  if (name.filename().empty()) return FileError{"not a file name"};
+  FileResult<Target> target = examine(name);
+  if (!target) return target.error();
+  if (target->kind == TargetKind::folder) return FileError{"is a folder"};
 
-  std::filesystem::path temporary;
-  auto opened = target.kind == TargetKind::other ? openDirect(target) : createTemporary(target, temporary);
-  if (std::string* reason = std::get_if<std::string>(&opened)) return std::move(*reason);
-  return std::unique_ptr<OutputFile>(new OutputFile(
-      target.path, std::move(temporary), std::move(std::get<std::unique_ptr<NativeFile>>(opened))));
+  if (target->kind == TargetKind::other) {
+    FileResult<std::unique_ptr<NativeFile>> opened = openDirect(*target);
+    if (!opened) return opened.error();
+    return std::unique_ptr<OutputFile>(new OutputFile(target->path, {}, std::move(*opened)));
+  }
+  FileResult<TemporaryFile> temporary = createTemporary(*target);
+  if (!temporary) return temporary.error();
+  return std::unique_ptr<OutputFile>(
+      new OutputFile(target->path, std::move(temporary->name), std::move(temporary->file)));
 }
 
 OutputFile::OutputFile(std::filesystem::path target, std::filesystem::path temporary,
@@ -52,34 +55,34 @@ void OutputFile::discard() {
   temporary_.clear();
 }
 
-bool OutputFile::fail(std::string reason) {
-  if (failure_.empty()) failure_ = std::move(reason);
+FileResult<void> OutputFile::fail(FileError error) {
+  if (!failure_) failure_ = std::move(error);
   discard();
-  return false;
+  return *failure_;
 }
 
-bool OutputFile::write(std::string_view bytes) {
-  if (!file_) return fail("already closed");
-  if (std::optional<std::string> reason = file_->write(bytes)) return fail(std::move(*reason));
-  return true;
+FileResult<void> OutputFile::write(std::string_view bytes) {
+  if (!file_) return fail(FileError{"already closed"});
+  if (FileResult<void> written = file_->write(bytes); !written) return fail(written.error());
+  return {};
 }
 
-bool OutputFile::commit() {
-  if (!file_) return fail("already closed");
+FileResult<void> OutputFile::commit() {
+  if (!file_) return fail(FileError{"already closed"});
   if (temporary_.empty()) {
     // A pipe or device: there is nothing to make durable or to rename.
-    std::optional<std::string> reason = file_->close();
+    FileResult<void> closed = file_->close();
     file_.reset();
-    return reason ? fail(std::move(*reason)) : true;
+    return closed ? closed : fail(closed.error());
   }
-  if (std::optional<std::string> reason = file_->sync()) return fail(std::move(*reason));
-  if (std::optional<std::string> reason = file_->close()) return fail(std::move(*reason));
+  if (FileResult<void> synced = file_->sync(); !synced) return fail(synced.error());
+  if (FileResult<void> closed = file_->close(); !closed) return fail(closed.error());
   file_.reset();
-  if (std::optional<std::string> reason = file_calls::replaceWith(temporary_, target_)) {
-    return fail(std::move(*reason));
+  if (FileResult<void> replaced = file_calls::replaceWith(temporary_, target_); !replaced) {
+    return fail(replaced.error());
   }
   temporary_.clear();
-  return true;
+  return {};
 }
 
 }  // namespace macbatch

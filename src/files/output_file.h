@@ -3,20 +3,26 @@
 //
 // A regular file, or a name where nothing stands yet, is written whole or not
 // at all: the bytes go to a temporary file beside it, which commit() puts in
-// its place. The temporary file has the old file's permissions (and, for the
-// superuser, its owner and group) before any byte goes in; a new file gets
-// what the umask leaves of 0666. A symbolic link is followed, and the file it
-// points to is replaced (or made, if it is missing); the link stays. Anything
-// else that has a name (a pipe, a device, /dev/stdout, NUL or CON on Windows)
-// is written directly, as a shell's redirection would. The temporary file is
-// removed on every path that does not commit, on SIGINT, SIGTERM and SIGHUP
-// too.
+// its place. The temporary file has the old file's permissions and group
+// (and, for the superuser, its owner) before any byte goes in; a new file gets
+// what the umask leaves of 0666. A file the user may not write is refused, as
+// a shell's redirection refuses it, and so is another user's file in a sticky
+// folder that anyone may write. The replacement is a new file: other hard
+// links to the old one keep the old bytes. A symbolic link is followed where
+// the kernel would follow it (not another user's link in a sticky folder that
+// anyone may write, such as /tmp), and the file it points to is replaced (or
+// made, if it is missing); the link stays. Anything else that has a name (a
+// pipe, a device, /dev/stdout, NUL or CON on Windows) is written directly, as
+// a shell's redirection would. The temporary file is removed on every path
+// that does not commit, and when any signal whose default action ends the
+// process ends it.
 
 #include <filesystem>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string_view>
-#include <variant>
+
+#include "files/file_result.h"
 
 namespace macbatch {
 
@@ -26,31 +32,30 @@ class NativeFile;
 
 class OutputFile {
  public:
-  // The file ready for writing, or why it cannot be (the reason without the name).
-  static std::variant<std::unique_ptr<OutputFile>, std::string> open(const std::filesystem::path& name);
+  // The file ready for writing, or why it cannot be.
+  static FileResult<std::unique_ptr<OutputFile>> open(const std::filesystem::path& name);
   // Without a commit: the temporary file is removed and the target stays as it was.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // False once a write has failed; the reason is in failure().
-  bool write(std::string_view bytes);
-  // Makes the bytes durable and puts the file in place; false with failure() when a step fails.
-  bool commit();
-  const std::string& failure() const { return failure_; }
+  // Once a write or the commit has failed, every later call fails with that first error.
+  FileResult<void> write(std::string_view bytes);
+  // Makes the bytes durable and puts the file in place.
+  FileResult<void> commit();
   // True when the bytes go straight to the target (not a regular file).
   bool direct() const { return temporary_.empty(); }
 
  private:
   OutputFile(std::filesystem::path target, std::filesystem::path temporary,
              std::unique_ptr<file_calls::NativeFile> file);
-  bool fail(std::string reason);
+  FileResult<void> fail(FileError error);
   void discard();
 
   std::filesystem::path target_;     // the name after links were followed
   std::filesystem::path temporary_;  // empty when written directly
   std::unique_ptr<file_calls::NativeFile> file_;
-  std::string failure_;
+  std::optional<FileError> failure_;
 };
 
 }  // namespace macbatch

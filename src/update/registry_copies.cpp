@@ -6,16 +6,12 @@
 #include <utility>
 #include <variant>
 
+#include "files/file_path.h"
 #include "update/registry_files.h"
 #include "update/registry_folder.h"
 
 namespace macbatch {
 namespace {
-
-std::string pathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::string fileDate(const std::filesystem::path& path) {
   std::error_code error;
@@ -33,7 +29,7 @@ std::optional<ChosenCopy> readCopy(CopyKind kind, const std::filesystem::path& f
                                    const std::function<void(const std::string&)>& warn) {
   auto loaded = Registry::fromDirectory(folder);
   if (const auto* error = std::get_if<RegistryError>(&loaded)) {
-    warn("the " + std::string(copyKindName(kind)) + " registry copy in " + pathText(folder) +
+    warn("the " + std::string(copyKindName(kind)) + " registry copy in " + utf8FromPath(folder) +
          " cannot be read (" + describeRegistryError(*error) + "); using the next one");
     return std::nullopt;
   }

@@ -4,6 +4,7 @@
 #include <random>
 #include <system_error>
 
+#include "files/file_path.h"
 #include "files/output_file.h"
 #include "update/disk_sync.h"
 
@@ -16,31 +17,24 @@ std::filesystem::path withSuffix(const std::filesystem::path& folder, const char
   return sibling;
 }
 
-std::string pathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // Through the one output-file unit, whose commit also puts the bytes on the disk.
 std::optional<std::string> writeFile(const std::filesystem::path& path, const std::string& text) {
-  auto opened = OutputFile::open(path);
-  if (const std::string* reason = std::get_if<std::string>(&opened)) {
-    return pathText(path) + ": cannot be written (" + *reason + ")";
-  }
-  OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
-  if (!file.write(text) || !file.commit())
-    return pathText(path) + ": cannot be written (" + file.failure() + ")";
+  FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(path);
+  if (!opened) return utf8FromPath(path) + ": cannot be written (" + opened.error().reason + ")";
+  FileResult<void> written = (*opened)->write(text);
+  if (written) written = (*opened)->commit();
+  if (!written) return utf8FromPath(path) + ": cannot be written (" + written.error().reason + ")";
   return std::nullopt;
 }
 
 // What a killed update left beside the copy; a day old, it is no update still running.
 void removeAbandonedStaging(const std::filesystem::path& folder) {
-  const std::string prefix = pathText(folder.filename()) + ".new-";
+  const std::string prefix = utf8FromPath(folder.filename()) + ".new-";
   const auto abandoned = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path(), error)) {
     const std::filesystem::path path = entry.path();
-    if (!pathText(path.filename()).starts_with(prefix)) continue;
+    if (!utf8FromPath(path.filename()).starts_with(prefix)) continue;
     std::error_code ignored;
     if (std::filesystem::last_write_time(path, ignored) < abandoned)
       std::filesystem::remove_all(path, ignored);
@@ -83,7 +77,7 @@ std::optional<std::string> replaceCopyFolder(const std::filesystem::path& folder
   std::error_code error;
   std::filesystem::create_directories(staging.parent_path(), error);
   if (!std::filesystem::create_directory(staging, error) || error) {
-    return pathText(staging) + ": cannot be made (" + error.message() + ")";
+    return utf8FromPath(staging) + ": cannot be made (" + error.message() + ")";
   }
   for (const NamedText& file : files) {
     if (auto failure = writeFile(staging / file.name, file.text)) {
@@ -98,14 +92,14 @@ std::optional<std::string> replaceCopyFolder(const std::filesystem::path& folder
     std::filesystem::rename(folder, previous, error);
     if (error) {
       std::filesystem::remove_all(staging, error);
-      return pathText(folder) + ": cannot be moved aside (" + error.message() + ")";
+      return utf8FromPath(folder) + ": cannot be moved aside (" + error.message() + ")";
     }
   }
   std::filesystem::rename(staging, folder, error);
   if (error) {
     const std::string cause = error.message();
     if (hadCopy) std::filesystem::rename(previous, folder, error);
-    return pathText(staging) + ": cannot be renamed into place (" + cause + ")";
+    return utf8FromPath(staging) + ": cannot be renamed into place (" + cause + ")";
   }
   syncToDisk(folder.parent_path());
   std::filesystem::remove_all(previous, error);

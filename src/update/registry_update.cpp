@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_path.h"
 #include "update/registry_files.h"
 #include "update/registry_folder.h"
 
@@ -106,11 +107,6 @@ std::string addressIn(const std::string& mirror, std::string_view file) {
   return mirror.ends_with('/') ? mirror + std::string(file) : mirror + "/" + std::string(file);
 }
 
-std::string pathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 struct Fetched {
   std::string text;
   bool unchanged = false;
@@ -170,7 +166,7 @@ std::variant<Fetched, std::string> copyFile(const std::filesystem::path& folder,
                                             const std::optional<std::string>& previous) {
   const std::filesystem::path path = folder / file.name;
   std::optional<std::string> text = readFile(path);
-  if (!text) return std::string(file.name) + ": " + pathText(path) + " cannot be read";
+  if (!text) return std::string(file.name) + ": " + utf8FromPath(path) + " cannot be read";
   const bool unchanged = previous == text;
   return Fetched{std::move(*text), unchanged, {}, modifiedTime(path)};
 }
@@ -233,7 +229,7 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
     const std::optional<std::string> previous = readFile(settings.target / file.name);
     std::variant<Fetched, std::string> got;
     if (settings.source.folder) {
-      observer.starting(file.name, pathText(*settings.source.folder / file.name));
+      observer.starting(file.name, utf8FromPath(*settings.source.folder / file.name));
       got = copyFile(*settings.source.folder, file, previous);
     } else {
       const std::string url = settings.source.mirror ? addressIn(*settings.source.mirror, file.name)

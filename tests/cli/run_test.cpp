@@ -387,9 +387,9 @@ class WatchedInput final : public InputStream {
  public:
   WatchedInput(std::vector<std::string> pieces, const std::string& output)
       : pieces_(std::move(pieces)), output_(output) {}
-  std::optional<std::size_t> read(std::span<char> buffer) override {
+  FileResult<std::size_t> read(std::span<char> buffer) override {
     outputAtRead.push_back(output_.size());
-    if (next_ == pieces_.size()) return 0;
+    if (next_ == pieces_.size()) return std::size_t{0};
     const std::string& piece = pieces_[next_++];
     std::copy(piece.begin(), piece.end(), buffer.begin());
     return piece.size();

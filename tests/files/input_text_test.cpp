@@ -17,7 +17,7 @@ using testing::TempFolder;
 class TricklingInput final : public InputStream {
  public:
   TricklingInput(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
-  std::optional<std::size_t> read(std::span<char> buffer) override {
+  FileResult<std::size_t> read(std::span<char> buffer) override {
     const std::size_t size = std::min({piece_, buffer.size(), text_.size() - at_});
     std::copy_n(text_.data() + at_, size, buffer.data());
     at_ += size;
@@ -59,22 +59,21 @@ TEST(InputDecoder, MarksChooseTheEncodingInPiecesOfAnySize) {
   for (const Case& c : cases) {
     for (std::size_t piece : {1u, 2u, 3u, 5u, 4096u}) {
       TricklingInput input(c.bytes, piece);
-      const auto read = readAllText(input);
-      ASSERT_TRUE(std::holds_alternative<std::string>(read));
-      EXPECT_EQ(std::get<std::string>(read), c.text) << c.bytes << " in pieces of " << piece;
+      const FileResult<std::string> read = readAllText(input);
+      ASSERT_TRUE(read) << read.error().reason;
+      EXPECT_EQ(*read, c.text) << c.bytes << " in pieces of " << piece;
     }
   }
 }
 
 TEST(ReadInputFile, GivesTheTextOrNamesWhyNot) {
   TempFolder folder;
-  EXPECT_EQ(std::get<std::string>(readInputFile(folder.write("bytes", std::string("a\r\nb\0c", 6)))),
-            std::string("a\r\nb\0c", 6));
-  EXPECT_EQ(std::get<std::string>(readInputFile(folder.write("wide", utf16(u"wide", true)))), "wide");
+  EXPECT_EQ(*readInputFile(folder.write("bytes", std::string("a\r\nb\0c", 6))), std::string("a\r\nb\0c", 6));
+  EXPECT_EQ(*readInputFile(folder.write("wide", utf16(u"wide", true))), "wide");
   for (const auto& unreadable : {folder.path() / "missing", folder.path()}) {
-    const auto read = readInputFile(unreadable);
-    ASSERT_TRUE(std::holds_alternative<InputFailure>(read)) << unreadable;
-    EXPECT_FALSE(std::get<InputFailure>(read).reason.empty());
+    const FileResult<std::string> read = readInputFile(unreadable);
+    ASSERT_FALSE(read) << unreadable;
+    EXPECT_FALSE(read.error().reason.empty());
   }
 }
 
@@ -82,7 +81,7 @@ std::vector<std::string> linesOf(InputStream& input, LineStatus& last) {
   LineReader reader(input);
   std::vector<std::string> lines;
   std::string line;
-  while ((last = reader.next(line)) == LineStatus::line) lines.push_back(line);
+  while ((last = *reader.next(line)) == LineStatus::line) lines.push_back(line);
   return lines;
 }
 
@@ -116,10 +115,13 @@ TEST(LineReader, AReadErrorIsNotTheEnd) {
   TextInput input("first\nsecond", "Input/output error");
   LineReader reader(input);
   std::string line;
-  EXPECT_EQ(reader.next(line), LineStatus::line);
+  EXPECT_EQ(*reader.next(line), LineStatus::line);
   EXPECT_EQ(line, "first");
-  EXPECT_EQ(reader.next(line), LineStatus::failed);
-  EXPECT_EQ(reader.failure(), "Input/output error");
+  for (int again = 0; again < 2; ++again) {
+    const FileResult<LineStatus> failed = reader.next(line);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().reason, "Input/output error");
+  }
 }
 
 }  // namespace

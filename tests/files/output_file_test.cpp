@@ -22,22 +22,24 @@ using testing::TempFolder;
 namespace fs = std::filesystem;
 
 std::string writeAndCommit(const fs::path& target, std::string_view bytes) {
-  auto opened = OutputFile::open(target);
-  if (std::string* reason = std::get_if<std::string>(&opened)) return *reason;
-  OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
-  if (!file.write(bytes) || !file.commit()) return file.failure();
-  return {};
+  FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(target);
+  if (!opened) return opened.error().reason;
+  FileResult<void> written = (*opened)->write(bytes);
+  if (written) written = (*opened)->commit();
+  return written ? std::string() : written.error().reason;
 }
 
 TEST(OutputFile, WithoutACommitTheTargetStaysAsItWas) {
   TempFolder folder;
   const fs::path kept = folder.write("kept.txt", "old contents");
   {
-    auto file = std::get<std::unique_ptr<OutputFile>>(OutputFile::open(kept));
-    EXPECT_TRUE(file->write("half a list"));
+    FileResult<std::unique_ptr<OutputFile>> file = OutputFile::open(kept);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE((*file)->write("half a list"));
     EXPECT_EQ(TempFolder::read(kept), "old contents");  // nothing shows before the commit
-    auto fresh = std::get<std::unique_ptr<OutputFile>>(OutputFile::open(folder.path() / "fresh.txt"));
-    EXPECT_TRUE(fresh->write("half a list"));
+    FileResult<std::unique_ptr<OutputFile>> fresh = OutputFile::open(folder.path() / "fresh.txt");
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE((*fresh)->write("half a list"));
   }
   EXPECT_EQ(TempFolder::read(kept), "old contents");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"kept.txt"});
@@ -50,9 +52,9 @@ TEST(OutputFile, NamesThatCannotBeWrittenGiveAReasonAndLeaveNothing) {
   for (const fs::path& target :
        {folder.path() / "missing-folder" / "list.txt", folder.path() / "plain-file" / "list.txt",
         folder.path() / "a-folder", folder.path() / "a-folder" / ""}) {
-    const auto opened = OutputFile::open(target);
-    ASSERT_TRUE(std::holds_alternative<std::string>(opened)) << target;
-    EXPECT_FALSE(std::get<std::string>(opened).empty()) << target;
+    const FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(target);
+    ASSERT_FALSE(opened) << target;
+    EXPECT_FALSE(opened.error().reason.empty()) << target;
   }
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"a-folder", "plain-file"}));
   EXPECT_TRUE(fs::is_empty(folder.path() / "a-folder"));
@@ -62,12 +64,13 @@ TEST(OutputFile, NamesThatCannotBeWrittenGiveAReasonAndLeaveNothing) {
 
 TEST(OutputFile, DevicesAreWrittenDirectly) {
   for (const char* device : {"NUL", "nul", "NUL.txt"}) {
-    auto opened = OutputFile::open(device);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OutputFile>>(opened)) << std::get<std::string>(opened);
-    OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
+    FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(device);
+    ASSERT_TRUE(opened) << opened.error().reason;
+    OutputFile& file = **opened;
     EXPECT_TRUE(file.direct()) << device;
     EXPECT_TRUE(file.write("to nowhere"));
-    EXPECT_TRUE(file.commit()) << file.failure();
+    const FileResult<void> committed = file.commit();
+    EXPECT_TRUE(committed) << committed.error().reason;
   }
 }
 
@@ -111,14 +114,14 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
     std::string what;
     std::function<fs::path(const TempFolder&)> prepare;  // the name to write
     std::string checked;                                 // a name in the folder to look at afterwards
-    Outcome expected;
+    mode_t mode;  // of the regular file that holds the bytes afterwards
     std::vector<std::string> names;
   };
   const Case cases[] = {
       {"a new name",
        [](const TempFolder& f) { return f.path() / "new.txt"; },
        "new.txt",
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {"new.txt"}},
       {"a private file",
        [](const TempFolder& f) {
@@ -127,7 +130,7 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return file;
        },
        "private.txt",
-       {fs::file_type::regular, 0600, bytes},
+       0600,
        {"private.txt"}},
       {"an odd mode",
        [](const TempFolder& f) {
@@ -136,7 +139,7 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return file;
        },
        "odd.txt",
-       {fs::file_type::regular, 0741, bytes},
+       0741,
        {"odd.txt"}},
       {"a link to a private file, whose target gets the bytes",
        [](const TempFolder& f) {
@@ -146,7 +149,7 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return f.path() / "link.txt";
        },
        "real.txt",
-       {fs::file_type::regular, 0600, bytes},
+       0600,
        {"link.txt", "real.txt"}},
       {"a link through a link into a folder",
        [](const TempFolder& f) {
@@ -157,7 +160,7 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return f.path() / "second";
        },
        "inner/real.txt",
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {"first", "inner", "second"}},
       {"a dangling link, whose target is made",
        [](const TempFolder& f) {
@@ -165,17 +168,17 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return f.path() / "dangling.txt";
        },
        "made.txt",
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {"dangling.txt", "made.txt"}},
       {"a name of 250 bytes",
        [&](const TempFolder& f) { return f.write(longName, "old"); },
        longName,
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {longName}},
       {"a name of 255 bytes",
        [](const TempFolder& f) { return f.path() / std::string(255, 'm'); },
        std::string(255, 'm'),
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {std::string(255, 'm')}},
   };
   for (const Case& c : cases) {
@@ -185,9 +188,9 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
     EXPECT_EQ(writeAndCommit(target, bytes), "") << c.what;
     EXPECT_EQ(fs::is_symlink(fs::symlink_status(target)), link) << c.what;
     const Outcome outcome = outcomeAt(folder.path() / c.checked);
-    EXPECT_EQ(outcome.type, c.expected.type) << c.what;
-    EXPECT_EQ(outcome.mode, c.expected.mode) << c.what << std::oct << ": " << outcome.mode;
-    EXPECT_EQ(outcome.contents, c.expected.contents) << c.what;
+    EXPECT_EQ(outcome.type, fs::file_type::regular) << c.what;
+    EXPECT_EQ(outcome.mode, c.mode) << c.what << std::oct << ": " << outcome.mode;
+    EXPECT_EQ(outcome.contents, bytes) << c.what;
     EXPECT_EQ(folder.names(), c.names) << c.what;
   }
 }
@@ -210,12 +213,13 @@ TEST(OutputFile, ADeviceIsWrittenAndStaysADevice) {
   TempFolder folder;
   const fs::path device = folder.path() / "null";
   if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod needs root";
-  auto opened = OutputFile::open(device);
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OutputFile>>(opened)) << std::get<std::string>(opened);
-  OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
+  FileResult<std::unique_ptr<OutputFile>> opened = OutputFile::open(device);
+  ASSERT_TRUE(opened) << opened.error().reason;
+  OutputFile& file = **opened;
   EXPECT_TRUE(file.direct());
   EXPECT_TRUE(file.write("to nowhere"));
-  EXPECT_TRUE(file.commit()) << file.failure();
+  const FileResult<void> committed = file.commit();
+  EXPECT_TRUE(committed) << committed.error().reason;
   EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"null"});
 }

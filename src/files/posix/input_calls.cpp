@@ -18,21 +18,18 @@ class DescriptorInput final : public InputStream {
   DescriptorInput(const DescriptorInput&) = delete;
   DescriptorInput& operator=(const DescriptorInput&) = delete;
 
-  std::optional<std::size_t> read(std::span<char> buffer) override {
+  FileResult<std::size_t> read(std::span<char> buffer) override {
     for (;;) {
       const ssize_t got = ::read(descriptor_, buffer.data(), buffer.size());
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
-      failure_ = std::strerror(errno);
-      return std::nullopt;
+      return FileError{std::strerror(errno)};
     }
   }
-  std::string failure() const override { return failure_; }
 
  private:
   int descriptor_;
   bool owned_;
-  std::string failure_;
 };
 
 }  // namespace
@@ -41,10 +38,10 @@ std::unique_ptr<InputStream> standardInput() {
   return std::make_unique<DescriptorInput>(STDIN_FILENO, false);
 }
 
-std::variant<std::unique_ptr<InputStream>, std::string> openInputFile(const std::filesystem::path& path) {
+FileResult<std::unique_ptr<InputStream>> openInputFile(const std::filesystem::path& path) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return std::string(std::strerror(errno));
-  return std::make_unique<DescriptorInput>(descriptor, true);
+  if (descriptor < 0) return FileError{std::strerror(errno)};
+  return std::unique_ptr<InputStream>(std::make_unique<DescriptorInput>(descriptor, true));
 }
 
 }  // namespace macbatch

@@ -17,22 +17,21 @@ class HandleInput final : public InputStream {
   HandleInput(const HandleInput&) = delete;
   HandleInput& operator=(const HandleInput&) = delete;
 
-  std::optional<std::size_t> read(std::span<char> buffer) override {
-    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return 0;  // no standard input at all
+  FileResult<std::size_t> read(std::span<char> buffer) override {
+    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE)
+      return std::size_t{0};  // no standard input at all
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-    if (ReadFile(handle_, buffer.data(), wanted, &got, nullptr)) return got;
+    if (ReadFile(handle_, buffer.data(), wanted, &got, nullptr)) return std::size_t{got};
     const DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // how a pipe's writer ends it
-    failure_ = systemErrorText(error);
-    return std::nullopt;
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+      return std::size_t{0};  // how a pipe's writer ends it
+    return FileError{systemErrorText(error)};
   }
-  std::string failure() const override { return failure_; }
 
  private:
   HANDLE handle_;
   bool owned_;
-  std::string failure_;
 };
 
 }  // namespace
@@ -41,11 +40,11 @@ std::unique_ptr<InputStream> standardInput() {
   return std::make_unique<HandleInput>(GetStdHandle(STD_INPUT_HANDLE), false);
 }
 
-std::variant<std::unique_ptr<InputStream>, std::string> openInputFile(const std::filesystem::path& path) {
+FileResult<std::unique_ptr<InputStream>> openInputFile(const std::filesystem::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return systemErrorText(GetLastError());
-  return std::make_unique<HandleInput>(handle, true);
+  if (handle == INVALID_HANDLE_VALUE) return FileError{systemErrorText(GetLastError())};
+  return std::unique_ptr<InputStream>(std::make_unique<HandleInput>(handle, true));
 }
 
 }  // namespace macbatch
