@@ -111,14 +111,14 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
     std::string what;
     std::function<fs::path(const TempFolder&)> prepare;  // the name to write
     std::string checked;                                 // a name in the folder to look at afterwards
-    Outcome expected;
+    mode_t mode;  // of the regular file that holds the bytes
     std::vector<std::string> names;
   };
   const Case cases[] = {
       {"a new name",
        [](const TempFolder& f) { return f.path() / "new.txt"; },
        "new.txt",
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {"new.txt"}},
       {"a private file",
        [](const TempFolder& f) {
@@ -127,7 +127,7 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return file;
        },
        "private.txt",
-       {fs::file_type::regular, 0600, bytes},
+       0600,
        {"private.txt"}},
       {"an odd mode",
        [](const TempFolder& f) {
@@ -136,7 +136,7 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return file;
        },
        "odd.txt",
-       {fs::file_type::regular, 0741, bytes},
+       0741,
        {"odd.txt"}},
       {"a link to a private file, whose target gets the bytes",
        [](const TempFolder& f) {
@@ -146,7 +146,7 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return f.path() / "link.txt";
        },
        "real.txt",
-       {fs::file_type::regular, 0600, bytes},
+       0600,
        {"link.txt", "real.txt"}},
       {"a link through a link into a folder",
        [](const TempFolder& f) {
@@ -157,7 +157,7 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return f.path() / "second";
        },
        "inner/real.txt",
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {"first", "inner", "second"}},
       {"a dangling link, whose target is made",
        [](const TempFolder& f) {
@@ -165,17 +165,17 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
          return f.path() / "dangling.txt";
        },
        "made.txt",
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {"dangling.txt", "made.txt"}},
       {"a name of 250 bytes",
        [&](const TempFolder& f) { return f.write(longName, "old"); },
        longName,
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {longName}},
       {"a name of 255 bytes",
        [](const TempFolder& f) { return f.path() / std::string(255, 'm'); },
        std::string(255, 'm'),
-       {fs::file_type::regular, static_cast<mode_t>(0666 & ~currentUmask()), bytes},
+       static_cast<mode_t>(0666 & ~currentUmask()),
        {std::string(255, 'm')}},
   };
   for (const Case& c : cases) {
@@ -185,9 +185,9 @@ TEST(OutputFile, EachKindOfTargetKeepsItsKindAndMode) {
     EXPECT_EQ(writeAndCommit(target, bytes), "") << c.what;
     EXPECT_EQ(fs::is_symlink(fs::symlink_status(target)), link) << c.what;
     const Outcome outcome = outcomeAt(folder.path() / c.checked);
-    EXPECT_EQ(outcome.type, c.expected.type) << c.what;
-    EXPECT_EQ(outcome.mode, c.expected.mode) << c.what << std::oct << ": " << outcome.mode;
-    EXPECT_EQ(outcome.contents, c.expected.contents) << c.what;
+    EXPECT_EQ(outcome.type, fs::file_type::regular) << c.what;
+    EXPECT_EQ(outcome.mode, c.mode) << c.what << std::oct << ": " << outcome.mode;
+    EXPECT_EQ(outcome.contents, bytes) << c.what;
     EXPECT_EQ(folder.names(), c.names) << c.what;
   }
 }
