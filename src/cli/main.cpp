@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/run.h"
 #include "cli/standard_streams.h"
+#include "core/quoted_text.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Whatever was being written has been unwound: an output file's temporary is gone.
     error->write(std::string(errorLead) + "not enough memory\n");
-    return exitFailure;
+  } catch (const std::exception& unexpected) {
+    // A fault no layer turned into its own message: named, never an abort.
+    error->write(std::string(errorLead) + escapedText(unexpected.what()) + "\n");
+  } catch (...) {
+    error->write(std::string(errorLead) + "an unexpected failure\n");
   }
+  return exitFailure;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 #include "batch/address_list.h"
@@ -23,9 +24,11 @@
 namespace macbatch {
 namespace {
 
-// Raised for a request that cannot be met; run turns it into its message and exitFailure.
-struct Unmet {
-  std::string message;
+// Raised for a request that cannot be met; run reports its message (none when it has been
+// reported already) and returns exitFailure.
+class Unmet : public std::runtime_error {
+ public:
+  explicit Unmet(const std::string& message = {}) : std::runtime_error(message) {}
 };
 
 std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
@@ -34,7 +37,7 @@ std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\
 class RegistryChoice {
  public:
   RegistryChoice(const CliOptions& options, RunStreams& streams) : copy_(copyInUse(options, streams)) {
-    if (!copy_) throw Unmet{};
+    if (!copy_) throw Unmet();
   }
   const Registry& get() const { return copy_->registry; }
 
@@ -50,7 +53,7 @@ class Destination {
     name_ = *options.outputFile;
     std::string reason;
     file_ = FileSink::create(pathFromUtf8(name_), reason);
-    if (!file_) throw Unmet{"cannot write " + quotedText(name_) + ": " + reason};
+    if (!file_) throw Unmet("cannot write " + quotedText(name_) + ": " + reason);
     sink_ = file_.get();
   }
   ByteSink& sink() { return *sink_; }
@@ -58,8 +61,8 @@ class Destination {
   // After the last write: the file renamed into place, or why the output is incomplete.
   void complete(WriteStatus status) {
     if (status == WriteStatus::closed) return;  // the reader has gone: nothing more to say
-    if (status == WriteStatus::failed) throw Unmet{failureMessage(sink_->failure())};
-    if (file_ && !file_->commit()) throw Unmet{failureMessage(file_->failure())};
+    if (status == WriteStatus::failed) throw Unmet(failureMessage(sink_->failure()));
+    if (file_ && !file_->commit()) throw Unmet(failureMessage(file_->failure()));
   }
 
  private:
@@ -78,7 +81,7 @@ std::string readTextArgument(const std::optional<TextArgument>& given, std::stri
   if (!given->fromFile) return withLineEnds(given->value, lineEnd);
   auto read = readInputFile(pathFromUtf8(given->value));
   if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
-    throw Unmet{std::string(optionName) + ": cannot read " + quotedText(given->value) + ": " + failure->reason};
+    throw Unmet(std::string(optionName) + ": cannot read " + quotedText(given->value) + ": " + failure->reason);
   }
   std::string_view text = std::get<std::string>(read);
   if (text.ends_with("\n")) text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
@@ -116,11 +119,11 @@ std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const Addr
   for (const std::string& name : options.excludeFiles) {
     auto read = readInputFile(pathFromUtf8(name));
     if (const InputFailure* failure = std::get_if<InputFailure>(&read)) {
-      throw Unmet{"--exclude: cannot read " + quotedText(name) + ": " + failure->reason};
+      throw Unmet("--exclude: cannot read " + quotedText(name) + ": " + failure->reason);
     }
     auto parsed = parseAddressList(std::get<std::string>(read));
     if (const AddressListError* error = std::get_if<AddressListError>(&parsed)) {
-      throw Unmet{name + ":" + std::to_string(error->line) + ": " + error->message};
+      throw Unmet(name + ":" + std::to_string(error->line) + ": " + error->message);
     }
     const auto& listed = std::get<std::vector<MacAddress>>(parsed);
     addresses.insert(addresses.end(), listed.begin(), listed.end());
@@ -136,14 +139,14 @@ std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
 int generate(const CliOptions& options, RunStreams& streams) {
   const RegistryChoice registry(options, streams);
   auto chosen = chooseSource(poolRequestOf(options), registry.get());
-  if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet{cliMessage(*problem)};
+  if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet(cliMessage(*problem));
   const AddressSource& source = std::get<AddressSource>(chosen);
   std::vector<std::uint64_t> excluded = excludedIndices(options, source.pool());
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
   auto started =
       BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates, *random);
   if (const RequestProblem* problem = std::get_if<RequestProblem>(&started))
-    throw Unmet{cliMessage(*problem)};
+    throw Unmet(cliMessage(*problem));
   BatchDraw& draw = std::get<BatchDraw>(started);
   BatchLayout layout = batchLayoutOf(options);
 
@@ -170,7 +173,7 @@ bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunSt
     const LineStatus status = reader.next(line);
     if (status == LineStatus::failed) {
       out.flush();
-      throw Unmet{"cannot read standard input: " + reader.failure()};
+      throw Unmet("cannot read standard input: " + reader.failure());
     }
     if (status == LineStatus::end) break;
     if (std::optional<std::string> error = lookUpLine(line, registry, layout, out)) {
@@ -208,7 +211,7 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
-    throw Unmet{"--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter)};
+    throw Unmet("--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter));
   }
   destination.complete(out.flush());
   return exitSuccess;
@@ -247,7 +250,7 @@ int run(const CliOptions& options, RunStreams streams) {
     }
     return generate(options, streams);
   } catch (const Unmet& unmet) {
-    if (!unmet.message.empty()) streams.reportError(unmet.message);
+    if (*unmet.what() != '\0') streams.reportError(unmet.what());
   } catch (const SystemRandomFailure& failure) {
     streams.reportError(failure.what());
   }

@@ -78,6 +78,14 @@ fi
 [[ $? == 1 ]] && grep -q "^macbatch-cli: error: cannot read standard input: Is a directory" "$work/err" ||
   fail "--lookup </: $(cat "$work/err")"
 
+# A fault that no layer words (here a damaged ledger's setting) is still an error, never an abort.
+if command -v sqlite3 >/dev/null; then
+  expect_exit 0 ledger init "$work/damaged.db" --block 02:5E:12:00:00:00/40
+  sqlite3 "$work/damaged.db" "UPDATE ledger_meta SET value='zz' WHERE name='step'"
+  expect_exit 1 ledger status "$work/damaged.db"
+  grep -q "^macbatch-cli: error: " "$work/err" || fail "a damaged ledger: $(cat "$work/err")"
+fi
+
 # Line ends: LF by default here, CR LF on request, as the window's copy.
 expect_exit 0 --seed 1 -n 2 --joined --wrap --crlf
 prefix=$':global macs\r\n:set macs []\r\n:set []'
