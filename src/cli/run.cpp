@@ -161,12 +161,29 @@ LookupLayout lookupLayoutOf(const CliOptions& options) {
   return LookupLayout{options.format, options.lowerCase, std::string(lineEndOf(options))};
 }
 
-// The lines of standard input, each answered as it is read; false after a line that is not an
-// address. Memory stays the same however long the input: answers and messages go out as they come.
+// The answers so far go out before each read, which may wait for the program that waits for them;
+// one flush per read rather than per line keeps a long piped input as fast.
+class FlushedBeforeRead final : public InputStream {
+ public:
+  FlushedBeforeRead(InputStream& input, BufferedWriter& out) : input_(input), out_(out) {}
+  std::optional<std::size_t> read(std::span<char> buffer) override {
+    out_.flush();
+    return input_.read(buffer);
+  }
+  std::string failure() const override { return input_.failure(); }
+
+ private:
+  InputStream& input_;
+  BufferedWriter& out_;
+};
+
+// The lines of standard input, each answered before the next read; false after a line that is not
+// an address. Memory stays the same however long the input: answers and messages go out as they come.
 bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunStreams& streams,
                       BufferedWriter& out) {
   const LookupLayout layout = lookupLayoutOf(options);
-  LineReader reader(streams.input);
+  FlushedBeforeRead input(streams.input, out);
+  LineReader reader(input);
   bool allRead = true;
   std::string line;
   for (std::size_t number = 1; !out.stopped(); ++number) {
@@ -181,7 +198,6 @@ bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunSt
       streams.reportError("standard input, line " + std::to_string(number) + ": " + *error);
       allRead = false;
     }
-    if (streams.interactive) out.flush();
   }
   return allRead;
 }

@@ -188,6 +188,25 @@ os.waitpid(pid, 0)
 sys.exit(0 if answered else 1)
 PYTHON
 
+# Through pipes too: a program that writes a line and waits for its answer gets it (no deadlock).
+python3 - "$cli" <<'PYTHON' || fail "--lookup through a pipe held its answers"
+import select, subprocess, sys, time
+lookup = subprocess.Popen([sys.argv[1], "--lookup"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+deadline = time.monotonic() + 20
+for line in [b"02:00:00:00:00:01", b"FF:FF:FF:FF:FF:FF", b"02:00:00:00:00:02"]:
+    lookup.stdin.write(line + b"\n")
+    lookup.stdin.flush()
+    seen = b""
+    while not seen.endswith(b"\n") and time.monotonic() < deadline:
+        if select.select([lookup.stdout], [], [], 0.5)[0]:
+            seen += lookup.stdout.read1(4096)
+    if not seen.startswith(line + b"\t"):
+        lookup.kill()
+        sys.exit(f"no answer to {line} before the next line, got {seen!r}")
+lookup.stdin.close()
+sys.exit(lookup.wait())
+PYTHON
+
 # Error messages show input made printable: no escape sequence reaches the terminal.
 printf '\033]0;PWNED\007\033[2J\n' | "$cli" --lookup >"$work/out" 2>"$work/err"
 [[ $? == 1 ]] && ! grep -q $'\033' "$work/err" && grep -qF "'\\x1B]0;PWNED\\x07\\x1B[2J'" "$work/err" ||

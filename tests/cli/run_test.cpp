@@ -402,14 +402,18 @@ class WatchedInput final : public InputStream {
   const std::string& output_;
 };
 
-TEST(RunLookup, AtATerminalEachAnswerComesBeforeTheNextLineIsRead) {
-  StringSink sink;
-  WatchedInput input({"02:00:00:00:00:01\n", "bogus\n", "02:00:00:00:00:02\n"}, sink.text());
-  const Outcome outcome = runWith({"--lookup", "--crlf"}, &sink, {}, &input, true);
-  EXPECT_EQ(outcome.exitCode, exitFailure);
-  const std::size_t answer = std::string("02:00:00:00:00:01\tlocally administered\r\n").size();
-  EXPECT_EQ(input.outputAtRead, (std::vector<std::size_t>{0, answer, answer, 2 * answer}));
-  EXPECT_EQ(outcome.errors, std::vector<std::string>{"standard input, line 2: 'bogus' is not an address"});
+// At a terminal and through a pipe alike: a program that writes a line and waits for its answer
+// must get it before the next read, which may wait for that program.
+TEST(RunLookup, EachAnswerComesBeforeTheNextLineIsRead) {
+  for (const bool terminal : {true, false}) {
+    StringSink sink;
+    WatchedInput input({"02:00:00:00:00:01\n", "bogus\n", "02:00:00:00:00:02\n"}, sink.text());
+    const Outcome outcome = runWith({"--lookup", "--crlf"}, &sink, {}, &input, terminal);
+    EXPECT_EQ(outcome.exitCode, exitFailure);
+    const std::size_t answer = std::string("02:00:00:00:00:01\tlocally administered\r\n").size();
+    EXPECT_EQ(input.outputAtRead, (std::vector<std::size_t>{0, answer, answer, 2 * answer})) << terminal;
+    EXPECT_EQ(outcome.errors, std::vector<std::string>{"standard input, line 2: 'bogus' is not an address"});
+  }
 }
 
 TEST(RunLookup, InputInAnyEncodingAndReadErrorsNamed) {
