@@ -123,7 +123,7 @@ std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const Addr
     }
     auto parsed = parseAddressList(std::get<std::string>(read));
     if (const AddressListError* error = std::get_if<AddressListError>(&parsed)) {
-      throw Unmet(name + ":" + std::to_string(error->line) + ": " + error->message);
+      throw Unmet(escapedText(name) + ":" + std::to_string(error->line) + ": " + error->message);
     }
     const auto& listed = std::get<std::vector<MacAddress>>(parsed);
     addresses.insert(addresses.end(), listed.begin(), listed.end());
@@ -230,6 +230,14 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
     throw Unmet("--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter));
   }
   destination.complete(out.flush());
+  return exitSuccess;
+}
+
+int printRegistryInfo(const CliOptions& options, RunStreams& streams) {
+  const std::optional<std::string> text = registryInfoText(options, streams);
+  if (!text) throw Unmet();
+  Destination destination(options, streams.output);
+  destination.complete(destination.sink().write(*text));
   return exitSuccess;
 }
 

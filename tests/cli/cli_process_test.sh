@@ -212,6 +212,25 @@ printf '\033]0;PWNED\007\033[2J\n' | "$cli" --lookup >"$work/out" 2>"$work/err"
 [[ $? == 1 ]] && ! grep -q $'\033' "$work/err" && grep -qF "'\\x1B]0;PWNED\\x07\\x1B[2J'" "$work/err" ||
   fail "an escape sequence went through: $(od -c "$work/err" | head -3)"
 
+# Names, texts and stray arguments in messages: no escape sequence or line end reaches the terminal raw.
+hostile=$'x\033]0;PWNED\007\ny'
+printf 'zz\n' >"$work/$hostile"
+for arguments in "-o|$work/missing/$hostile" "--exclude|$work/$hostile" "--vendor|$hostile" "--list-vendors|$hostile" \
+  "--oui|$hostile" "--format|$hostile" "registry|info|$hostile" "--registry|$work/$hostile" "--lookup|$hostile"; do
+  IFS='|' read -r -a argv <<<"$arguments"
+  "$cli" "${argv[@]}" >/dev/null 2>"$work/err"
+  [[ $? != 0 && $(wc -l <"$work/err") -le 2 ]] && ! grep -q $'\033' "$work/err" && grep -qF '\x1B]0;PWNED' "$work/err" ||
+    fail "${argv[0]} let the text through raw: $(od -c "$work/err" | head -3)"
+done
+
+# registry info: a full device is an error, and -o gets the text.
+if mknod "$work/full" c 1 7 2>/dev/null; then
+  "$cli" registry info >"$work/full" 2>"$work/err"
+  [[ $? == 1 ]] && grep -q "^macbatch-cli: error: write error" "$work/err" || fail "registry info >full: $(cat "$work/err")"
+fi
+expect_exit 0 -o "$work/info.txt" registry info
+[[ ! -s $work/out ]] && grep -q "^copy: " "$work/info.txt" || fail "registry info -o: $(cat "$work/out")"
+
 # Lookup from standard input.
 printf '00:00:0C:12:34:56\n\n02:00:00:00:00:01\n' | "$cli" --lookup >"$work/out" 2>"$work/err"
 [[ $? == 0 && $(sed -n 2p "$work/out") == $'02:00:00:00:00:01\tlocally administered' ]] || fail "lookup: $(cat "$work/out")"

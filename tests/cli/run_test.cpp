@@ -305,13 +305,12 @@ TEST(RunGenerate, NoMulticastAddressUnlessAskedAndNeverBroadcast) {
   const Outcome asked = runWith({"--oui", "01:00:5E", "--multicast", "-n", "3", "--crlf"});
   EXPECT_EQ(asked.exitCode, exitSuccess);
   for (const std::string& line : linesOf(asked.output)) EXPECT_EQ(line.substr(0, 8), "01:00:5E");
-  // The broadcast address is not in the pool of FF:FF:FF.
+  // The broadcast address is not in the pool of FF:FF:FF, and not counted as the user's exclusion.
   const Outcome all = runWith({"--oui", "FF:FF:FF", "--multicast", "-n", "16777216"});
   EXPECT_EQ(all.exitCode, exitFailure);
   EXPECT_EQ(all.output, "");
-  EXPECT_EQ(all.errors,
-            std::vector<std::string>{"cannot make 16777216 distinct addresses: the pool holds only "
-                                     "16777215 distinct addresses (16777216 less 1 excluded)"});
+  EXPECT_EQ(all.errors, std::vector<std::string>{"cannot make 16777216 distinct addresses: the pool holds only "
+                                                 "16777215 distinct addresses"});
 }
 
 TEST(RunGenerate, JsonNamesTheOrganisationOrNull) {
@@ -380,6 +379,14 @@ TEST(RunLookup, PrintsTheGoodOnesAndFailsForTheOthers) {
       runWith({"--registry", folder.text(""), "--crlf", "--lookup"}, nullptr, "00-00-0c-00-00-02\n\n");
   EXPECT_EQ(fromInput.exitCode, exitSuccess);
   EXPECT_EQ(fromInput.output, "00:00:0C:00:00:02\tCisco Systems, Inc\r\n");
+
+  // An empty address (an unset shell variable) is refused, not taken for "read standard input".
+  for (const auto& arguments : {std::vector<std::string>{"--lookup="}, std::vector<std::string>{"--lookup", ""}}) {
+    const Outcome empty = runWith(arguments, nullptr, "02:00:00:00:00:01\n");
+    EXPECT_EQ(empty.exitCode, exitFailure);
+    EXPECT_EQ(empty.output, "");
+    EXPECT_EQ(empty.errors, std::vector<std::string>{"--lookup: '' is not an address"});
+  }
 }
 
 // Records how much output had arrived each time more input is read.
@@ -580,9 +587,9 @@ TEST(RunOutputFile, ARequestThatCannotBeMetLeavesTheOldFile) {
 // A reader that goes away after the first block, or a device that is full.
 class EndingSink final : public ByteSink {
  public:
-  explicit EndingSink(WriteStatus ending) : ending_(ending) {}
+  explicit EndingSink(WriteStatus ending, int goodWrites = 1) : ending_(ending), goodWrites_(goodWrites) {}
   WriteStatus write(std::string_view bytes) override {
-    if (writes_++ > 0) return ending_;
+    if (writes_++ >= goodWrites_) return ending_;
     received += bytes;
     return WriteStatus::ok;
   }
@@ -591,6 +598,7 @@ class EndingSink final : public ByteSink {
 
  private:
   WriteStatus ending_;
+  int goodWrites_;
   int writes_ = 0;
 };
 
@@ -605,6 +613,20 @@ TEST(RunOutput, AClosedPipeEndsQuietlyAndAFailedWriteIsAnError) {
   const Outcome failed = runWith({"-n", "100000"}, &full);
   EXPECT_EQ(failed.exitCode, exitFailure);
   EXPECT_EQ(failed.errors, std::vector<std::string>{"write error: No space left on device"});
+}
+
+TEST(RunRegistryInfo, AFailedWriteIsAnErrorAndOutputMayGoToAFile) {
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  EndingSink full(WriteStatus::failed, 0);
+  const Outcome failed = runWith({"--registry", folder.text(""), "registry", "info"}, &full);
+  EXPECT_EQ(failed.exitCode, exitFailure);
+  EXPECT_EQ(failed.errors, std::vector<std::string>{"write error: No space left on device"});
+
+  const Outcome toFile = runWith({"--registry", folder.text(""), "-o", folder.text("info.txt"), "registry", "info"});
+  EXPECT_EQ(toFile.exitCode, exitSuccess);
+  EXPECT_EQ(toFile.output, "");
+  EXPECT_TRUE(TempFolder::read(folder.path() / "info.txt").starts_with("copy: given by --registry\n"));
 }
 
 }  // namespace
