@@ -237,7 +237,7 @@ int printRegistryInfo(const CliOptions& options, RunStreams& streams) {
   const std::optional<std::string> text = registryInfoText(options, streams);
   if (!text) throw Unmet();
   Destination destination(options, streams.output);
-  destination.complete(destination.sink().write(*text));
+  destination.complete(destination.sink().write(withLineEnds(*text, lineEndOf(options))));
   return exitSuccess;
 }
 

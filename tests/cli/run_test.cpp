@@ -12,6 +12,8 @@
 
 #include "batch/address_source.h"
 #include "cli/options.h"
+#include "batch/batch_layout.h"
+#include "core/quoted_text.h"
 #include "core/text.h"
 #include "core/vendor_table.h"
 #include "support/registry_files.h"
@@ -176,8 +178,8 @@ TEST(RunGenerate, ProblemsWithTheExcludeFileNameTheFileAndLine) {
     std::string message;
   };
   const Case cases[] = {
-      {bad, bad + ":3: 'not an address' is not an address"},
-      {missing, "--exclude: cannot read '" + missing + "': "},
+      {bad, escapedText(bad) + ":3: 'not an address' is not an address"},
+      {missing, "--exclude: cannot read " + quotedText(missing) + ": "},
   };
   for (const Case& c : cases) {
     const Outcome outcome = runWith({"--exclude", c.file});
@@ -221,7 +223,7 @@ TEST(RunGenerate, PrefixAndSuffixFromTextsAndFiles) {
   EXPECT_EQ(outcome.exitCode, exitFailure);
   EXPECT_EQ(outcome.output, "");
   ASSERT_EQ(outcome.errors.size(), 1u);
-  EXPECT_TRUE(outcome.errors[0].starts_with("--prefix: cannot read '" + missing + "': "))
+  EXPECT_TRUE(outcome.errors[0].starts_with("--prefix: cannot read " + quotedText(missing) + ": "))
       << outcome.errors[0];
 }
 
@@ -530,7 +532,7 @@ TEST(RunInputFiles, UnicodeFilesWithAMarkAreReadAsText) {
 
   const Outcome bad = runWith({"--oui", "00:11:22", "--exclude", folder.text("bad.txt")});
   EXPECT_EQ(bad.exitCode, exitFailure);
-  EXPECT_EQ(bad.errors, std::vector<std::string>{folder.text("bad.txt") + ":2: 'nope' is not an address"});
+  EXPECT_EQ(bad.errors, std::vector<std::string>{escapedText(folder.text("bad.txt")) + ":2: 'nope' is not an address"});
 }
 
 TEST(RunListVendors, PrintsPrefixAndNameOrFailsWhenNothingMatches) {
@@ -567,7 +569,7 @@ TEST(RunOutputFile, AFolderThatCannotBeWrittenIsNamedAndLeavesNothing) {
     const Outcome outcome = runWith({"-n", "5", "-o", target});
     EXPECT_EQ(outcome.exitCode, exitFailure);
     ASSERT_EQ(outcome.errors.size(), 1u);
-    EXPECT_TRUE(outcome.errors[0].starts_with("cannot write '" + target + "': ")) << outcome.errors[0];
+    EXPECT_TRUE(outcome.errors[0].starts_with("cannot write " + quotedText(target) + ": ")) << outcome.errors[0];
   }
   EXPECT_EQ(folder.names(), std::vector<std::string>{"plain-file"});
 }
@@ -626,7 +628,8 @@ TEST(RunRegistryInfo, AFailedWriteIsAnErrorAndOutputMayGoToAFile) {
   const Outcome toFile = runWith({"--registry", folder.text(""), "-o", folder.text("info.txt"), "registry", "info"});
   EXPECT_EQ(toFile.exitCode, exitSuccess);
   EXPECT_EQ(toFile.output, "");
-  EXPECT_TRUE(TempFolder::read(folder.path() / "info.txt").starts_with("copy: given by --registry\n"));
+  const std::string lineEnd(platformLineEnd());
+  EXPECT_TRUE(TempFolder::read(folder.path() / "info.txt").starts_with("copy: given by --registry" + lineEnd));
 }
 
 }  // namespace
