@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every flavour and runs every test: the native ones under ASan and
 # UBSan, then each fuzzer for a few seconds, then the Windows ones under Wine,
-# then the web page in a headless browser, then the packages.
+# then every target with Clang (built only), then the web page in a headless
+# browser, then the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,11 @@ for flavour in native windows; do
     bash tools/fuzz.sh 5
   fi
 done
+
+# Every target with Clang as well, warnings as errors: built only, the tests above already ran.
+echo "== clang =="
+cmake --preset clang >/dev/null
+cmake --build --preset clang
 
 # The web page in headless Chromium, from file:// with the network refused,
 # set against the macbatch-cli built above.

@@ -7,15 +7,20 @@
 
 namespace macbatch {
 
-std::optional<RequestProblem> countProblem(std::uint64_t count, std::uint64_t poolSize,
-                                           std::uint64_t excluded, bool distinct) {
-  const std::uint64_t available = poolSize - excluded;
+std::optional<RequestProblem> countProblem(std::uint64_t count, const AddressPool& pool,
+                                           std::span<const std::uint64_t> excluded, bool distinct) {
+  const std::uint64_t available = pool.size() - excluded.size();
+  // The broadcast address is never in a batch: it is not counted as excluded by the user.
+  const std::optional<std::uint64_t> broadcast = pool.indexOf(macAddressMask);
+  const bool withoutBroadcast = broadcast && std::binary_search(excluded.begin(), excluded.end(), *broadcast);
+  const std::uint64_t poolSize = pool.size() - (withoutBroadcast ? 1 : 0);
+  const std::uint64_t userExcluded = poolSize - available;
   if (count == 0) return std::nullopt;
   if (available == 0) return RequestProblem{RequestField::count, "every address of the pool is excluded"};
   if (count <= available || !distinct) return std::nullopt;
   std::string holds = std::to_string(available) + " distinct addresses";
-  if (excluded > 0)
-    holds += " (" + std::to_string(poolSize) + " less " + std::to_string(excluded) + " excluded)";
+  if (userExcluded > 0)
+    holds += " (" + std::to_string(poolSize) + " less " + std::to_string(userExcluded) + " excluded)";
   return RequestProblem{RequestField::count, "cannot make " + std::to_string(count) +
                                                  " distinct addresses: the pool holds only " + holds};
 }
@@ -65,7 +70,7 @@ std::variant<BatchDraw, RequestProblem> BatchDraw::start(const AddressSource& so
                                                          std::vector<std::uint64_t> excluded,
                                                          std::uint64_t count, bool distinct,
                                                          RandomSource& random) {
-  if (auto problem = countProblem(count, source.pool().size(), excluded.size(), distinct)) return *problem;
+  if (auto problem = countProblem(count, source.pool(), excluded, distinct)) return *problem;
   return BatchDraw(source, UniqueSampler(source.pool().size(), std::move(excluded), count, distinct, random),
                    count);
 }

@@ -43,10 +43,10 @@ std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& requ
 // broadcast address, which is never printed: sorted, no repeats.
 std::vector<std::uint64_t> poolIndicesOf(std::span<const MacAddress> addresses, const AddressPool& pool);
 
-// Why `count` addresses cannot be drawn from a pool of `poolSize` less
-// `excluded`, if they cannot.
-std::optional<RequestProblem> countProblem(std::uint64_t count, std::uint64_t poolSize,
-                                           std::uint64_t excluded, bool distinct);
+// Why `count` addresses cannot be drawn from `pool` less the `excluded` indices
+// (as poolIndicesOf gives them), if they cannot.
+std::optional<RequestProblem> countProblem(std::uint64_t count, const AddressPool& pool,
+                                           std::span<const std::uint64_t> excluded, bool distinct);
 
 // The draws of one batch, printed as they are made. The source and the random
 // source outlive it.

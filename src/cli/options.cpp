@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -20,6 +21,8 @@ namespace macbatch {
 namespace {
 
 constexpr std::string_view programName = "macbatch-cli";
+// What --lookup holds when given without an address: no argument can contain a NUL.
+const std::string noLookupAddress(1, '\0');
 constexpr const char* makeGroup = "What to make";
 constexpr const char* sourceGroup = "Where from and to";
 
@@ -110,6 +113,26 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
+// Whether the long option `name` (with its dashes) of the program or a subcommand takes a value.
+bool takesValue(const CLI::App& app, const std::string& name) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->check_lname(name.substr(2))) return option->get_items_expected_max() > 0;
+  }
+  for (const CLI::App* subcommand : app.get_subcommands({})) {
+    if (takesValue(*subcommand, name)) return true;
+  }
+  return false;
+}
+
+// The arguments no option or subcommand took, in the order given (CLI11 lists them backwards), each
+// quoted: any text can be typed there.
+std::string unexpectedArgumentsMessage(const CLI::App& app) {
+  const std::vector<std::string> left = app.remaining(true);
+  std::string message = left.size() > 1 ? "unexpected arguments:" : "unexpected argument:";
+  for (const std::string& argument : left) message += " " + quotedInput(argument);
+  return message;
+}
+
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
@@ -193,6 +216,7 @@ struct Parser {
                             "Print the organisation of each ADDRESS (or of each line of input)")
                  ->type_name("[ADDRESS]")
                  ->expected(0, 1)
+                 ->default_str(noLookupAddress)
                  ->group(makeGroup);
     app.add_option("ADDRESS", d.addresses, "An address for --lookup")->type_name("...")->needs(lookup);
 
@@ -267,7 +291,7 @@ struct Parser {
     o.excludeFiles = d.excludes;
     if (seed->count() > 0) o.seed = *parseWholeNumber(d.seed);
     o.vendorFilter = d.listFilter;
-    if (!d.lookupFirst.empty()) o.lookupAddresses.push_back(d.lookupFirst);
+    if (lookup->count() > 0 && d.lookupFirst != noLookupAddress) o.lookupAddresses.push_back(d.lookupFirst);
     o.lookupAddresses.insert(o.lookupAddresses.end(), d.addresses.begin(), d.addresses.end());
 
     readPrintOptions(d.print, o);
@@ -283,6 +307,42 @@ struct Parser {
   }
 };
 
+// An option given before a subcommand that does not use it would be dropped unseen.
+std::optional<std::string> optionForeignToSubcommand(const Parser& parser) {
+  const CLI::App* subcommand = &parser.app;
+  std::string path;
+  while (!subcommand->get_subcommands().empty()) {
+    subcommand = subcommand->get_subcommands().front();
+    path += (path.empty() ? "" : " ") + subcommand->get_name();
+  }
+  if (subcommand == &parser.app) return std::nullopt;
+  std::vector<const CLI::Option*> used;
+  if (parser.registryInfo->parsed()) used = {parser.registry, parser.output};
+  if (parser.app.get_subcommand("ledger")->parsed()) used = {parser.registry};
+  for (const CLI::Option* option : parser.app.get_options()) {
+    if (option->count() == 0 || std::find(used.begin(), used.end(), option) != used.end()) continue;
+    return option->get_name() + " does not apply to '" + path + "'";
+  }
+  return std::nullopt;
+}
+
+// "--name=" means the empty text, as it does to getopt; CLI11 would take the next argument instead.
+std::vector<std::string> withEmptyValuesSpelledOut(const CLI::App& app, const std::vector<std::string>& arguments) {
+  std::vector<std::string> spelled;
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    optionsEnded = optionsEnded || argument == "--";
+    if (!optionsEnded && argument.starts_with("--") && argument.size() > 3 &&
+        argument.find('=') == argument.size() - 1 && takesValue(app, argument.substr(0, argument.size() - 1))) {
+      spelled.push_back(argument.substr(0, argument.size() - 1));
+      spelled.emplace_back();
+    } else {
+      spelled.push_back(argument);
+    }
+  }
+  return spelled;
+}
+
 EarlyExit usageError(std::string_view message) {
   return EarlyExit{exitUsage,
                    {},
@@ -294,17 +354,21 @@ EarlyExit usageError(std::string_view message) {
 
 std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>& arguments) {
   Parser parser;
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
+  const std::vector<std::string> spelled = withEmptyValuesSpelledOut(parser.app, arguments);
+  std::vector<std::string> reversed(spelled.rbegin(), spelled.rend());  // as CLI11 takes them
   try {
     parser.app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     return EarlyExit{exitSuccess, parser.app.help(), {}};
   } catch (const CLI::CallForVersion& version) {
     return EarlyExit{exitSuccess, std::string(version.what()) + "\n", {}};
+  } catch (const CLI::ExtrasError&) {
+    return usageError(unexpectedArgumentsMessage(parser.app));
   } catch (const CLI::ParseError& error) {
     return usageError(error.what());
   }
   if (const std::optional<std::string> error = parser.multicastPrefixError()) return usageError(*error);
+  if (const std::optional<std::string> error = optionForeignToSubcommand(parser)) return usageError(*error);
   CliOptions options = parser.result();
   if (options.command == Command::ledger) {
     // The audit log keeps the command line, never a password in it.

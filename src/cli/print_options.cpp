@@ -1,19 +1,15 @@
 #include "cli/print_options.h"
 
-#include <map>
+#include "core/mac_format_names.h"
+#include "core/quoted_text.h"
 
 namespace macbatch {
 namespace {
 
-const std::map<std::string, MacFormat> formatNames{{"colon", MacFormat::colon},
-                                                   {"hyphen", MacFormat::hyphen},
-                                                   {"dot", MacFormat::dot},
-                                                   {"bare", MacFormat::bare}};
-
 const CLI::Validator formatCheck(
     [](std::string& text) {
-      return formatNames.contains(text) ? std::string()
-                                        : "'" + text + "' is not a format (colon, hyphen, dot or bare)";
+      return macFormatNamed(text) ? std::string()
+                                  : quotedText(text) + " is not a format (" + std::string(macFormatChoices()) + ")";
     },
     "", "");
 
@@ -59,7 +55,7 @@ void declarePrintOptions(CLI::App& app, PrintDeclared& d) {
 }
 
 void readPrintOptions(const PrintDeclared& d, CliOptions& o) {
-  o.format = formatNames.at(d.format);
+  o.format = *macFormatNamed(d.format);
   o.lowerCase = d.lower;
   if (d.joinedOption->count() > 0) o.separator = d.joined;
   if (d.prefixOption->count() > 0) o.prefix = textArgument(d.prefix);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <variant>
 
+#include "core/quoted_text.h"
 #include "files/file_path.h"
 #include "update/fetch.h"
 #include "update/registry_update.h"
@@ -119,27 +120,26 @@ int updateRegistryCopy(const CliOptions& options, RunStreams& streams) {
     streams.reportError("registry update: " + *error + "; the copy in use stays");
     return exitFailure;
   }
-  const std::string where = utf8FromPath(settings.target);
+  const std::string where = escapedText(utf8FromPath(settings.target));
   streams.output.write(std::get<UpdateResult>(result).upToDate
                            ? "The registry in " + where + " is up to date\n"
                            : "Updated the registry in " + where + "\n");
   return exitSuccess;
 }
 
-int printRegistryInfo(const CliOptions& options, RunStreams& streams) {
+std::optional<std::string> registryInfoText(const CliOptions& options, RunStreams& streams) {
   const std::optional<ChosenCopy> copy = copyInUse(options, streams);
-  if (!copy) return exitFailure;
+  if (!copy) return std::nullopt;
   std::string text = "copy: " + std::string(copyKindName(copy->kind)) + "\n";
-  text += "folder: " + (copy->folder ? utf8FromPath(*copy->folder) : std::string("(compiled into the program)")) +
-          "\n";
+  text += "folder: " +
+          (copy->folder ? escapedText(utf8FromPath(*copy->folder)) : std::string("(compiled into the program)")) + "\n";
   for (const CopyFileInfo& file : describeCopy(*copy)) {
     char line[128];
     std::snprintf(line, sizeof line, "%-10s %-10s %7zu assignments\n", std::string(file.file).c_str(),
                   file.date.c_str(), file.rows);
     text += line;
   }
-  streams.output.write(text);
-  return exitSuccess;
+  return text;
 }
 
 }  // namespace macbatch

@@ -13,6 +13,7 @@ namespace macbatch {
 std::optional<ChosenCopy> copyInUse(const CliOptions& options, RunStreams& streams);
 
 int updateRegistryCopy(const CliOptions& options, RunStreams& streams);
-int printRegistryInfo(const CliOptions& options, RunStreams& streams);
+// What "registry info" prints; none after an error, which has been reported.
+std::optional<std::string> registryInfoText(const CliOptions& options, RunStreams& streams);
 
 }  // namespace macbatch

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 #include "batch/address_list.h"
@@ -23,9 +24,11 @@
 namespace macbatch {
 namespace {
 
-// Raised for a request that cannot be met; run turns it into its message and exitFailure.
-struct Unmet {
-  std::string message;
+// Raised for a request that cannot be met; run reports its message (none when it has been
+// reported already) and returns exitFailure.
+class Unmet : public std::runtime_error {
+ public:
+  explicit Unmet(const std::string& message = {}) : std::runtime_error(message) {}
 };
 
 std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
@@ -34,7 +37,7 @@ std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\
 class RegistryChoice {
  public:
   RegistryChoice(const CliOptions& options, RunStreams& streams) : copy_(copyInUse(options, streams)) {
-    if (!copy_) throw Unmet{};
+    if (!copy_) throw Unmet();
   }
   const Registry& get() const { return copy_->registry; }
 
@@ -122,7 +125,7 @@ std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const Addr
     if (!read) throw Unmet{"--exclude: cannot read " + quotedText(name) + ": " + read.error().reason};
     auto parsed = parseAddressList(*read);
     if (const AddressListError* error = std::get_if<AddressListError>(&parsed)) {
-      throw Unmet{name + ":" + std::to_string(error->line) + ": " + error->message};
+      throw Unmet(escapedText(name) + ":" + std::to_string(error->line) + ": " + error->message);
     }
     const auto& listed = std::get<std::vector<MacAddress>>(parsed);
     addresses.insert(addresses.end(), listed.begin(), listed.end());
@@ -138,14 +141,14 @@ std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
 int generate(const CliOptions& options, RunStreams& streams) {
   const RegistryChoice registry(options, streams);
   auto chosen = chooseSource(poolRequestOf(options), registry.get());
-  if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet{cliMessage(*problem)};
+  if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet(cliMessage(*problem));
   const AddressSource& source = std::get<AddressSource>(chosen);
   std::vector<std::uint64_t> excluded = excludedIndices(options, source.pool());
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
   auto started =
       BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates, *random);
   if (const RequestProblem* problem = std::get_if<RequestProblem>(&started))
-    throw Unmet{cliMessage(*problem)};
+    throw Unmet(cliMessage(*problem));
   BatchDraw& draw = std::get<BatchDraw>(started);
   BatchLayout layout = batchLayoutOf(options);
 
@@ -160,12 +163,28 @@ LookupLayout lookupLayoutOf(const CliOptions& options) {
   return LookupLayout{options.format, options.lowerCase, std::string(lineEndOf(options))};
 }
 
-// The lines of standard input, each answered as it is read; false after a line that is not an
-// address. Memory stays the same however long the input: answers and messages go out as they come.
+// The answers so far go out before each read, which may wait for the program that waits for them;
+// one flush per read rather than per line keeps a long piped input as fast.
+class FlushedBeforeRead final : public InputStream {
+ public:
+  FlushedBeforeRead(InputStream& input, BufferedWriter& out) : input_(input), out_(out) {}
+  FileResult<std::size_t> read(std::span<char> buffer) override {
+    out_.flush();
+    return input_.read(buffer);
+  }
+
+ private:
+  InputStream& input_;
+  BufferedWriter& out_;
+};
+
+// The lines of standard input, each answered before the next read; false after a line that is not
+// an address. Memory stays the same however long the input: answers and messages go out as they come.
 bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunStreams& streams,
                       BufferedWriter& out) {
   const LookupLayout layout = lookupLayoutOf(options);
-  LineReader reader(streams.input);
+  FlushedBeforeRead input(streams.input, out);
+  LineReader reader(input);
   bool allRead = true;
   std::string line;
   for (std::size_t number = 1; !out.stopped(); ++number) {
@@ -180,7 +199,6 @@ bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunSt
       streams.reportError("standard input, line " + std::to_string(number) + ": " + *error);
       allRead = false;
     }
-    if (streams.interactive) out.flush();
   }
   return allRead;
 }
@@ -210,9 +228,17 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
-    throw Unmet{"--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter)};
+    throw Unmet("--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter));
   }
   destination.complete(out.flush());
+  return exitSuccess;
+}
+
+int printRegistryInfo(const CliOptions& options, RunStreams& streams) {
+  const std::optional<std::string> text = registryInfoText(options, streams);
+  if (!text) throw Unmet();
+  Destination destination(options, streams.output);
+  destination.complete(destination.sink().write(withLineEnds(*text, lineEndOf(options))));
   return exitSuccess;
 }
 
@@ -250,7 +276,7 @@ int run(const CliOptions& options, RunStreams streams) {
     }
     return generate(options, streams);
   } catch (const Unmet& unmet) {
-    if (!unmet.message.empty()) streams.reportError(unmet.message);
+    if (*unmet.what() != '\0') streams.reportError(unmet.what());
   } catch (const SystemRandomFailure& failure) {
     streams.reportError(failure.what());
   }

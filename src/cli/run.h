@@ -15,7 +15,7 @@ struct RunStreams {
   InputStream& input;  // read by --lookup without addresses
   // Each message, without the program's name, as it arises.
   std::function<void(const std::string& message)> reportError;
-  // Standard output is a terminal: --lookup answers each line as it is read.
+  // Standard output is a terminal: registry update redraws its progress.
   bool interactive = false;
   // The same as reportError, for what does not stop the run.
   std::function<void(const std::string& message)> reportWarning;

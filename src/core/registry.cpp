@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/case_fold.h"
+#include "core/quoted_text.h"
 
 namespace macbatch {
 namespace {
@@ -284,8 +285,9 @@ std::string_view registryName(RegistryKind kind) {
 }
 
 std::string describeRegistryError(const RegistryError& error) {
-  if (error.line == 0) return error.file + ": " + error.reason;
-  return error.file + ":" + std::to_string(error.line) + ": " + error.reason;
+  const std::string file = escapedText(error.file);
+  if (error.line == 0) return file + ": " + error.reason;
+  return file + ":" + std::to_string(error.line) + ": " + error.reason;
 }
 
 std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::string_view csv,

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/iso_date.h"
+
 namespace macbatch::ledger {
 
 std::optional<std::string> dayAfter(const std::string& day, std::int64_t days) {
@@ -14,11 +16,7 @@ std::optional<std::string> dayAfter(const std::string& day, std::int64_t days) {
   const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month},
                                          std::chrono::day{dayOfMonth}};
   if (!date.ok()) return std::nullopt;
-  const std::chrono::year_month_day end{std::chrono::sys_days{date} + std::chrono::days{days}};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(end.year()),
-                static_cast<unsigned>(end.month()), static_cast<unsigned>(end.day()));
-  return text;
+  return isoDate(std::chrono::sys_days{date} + std::chrono::days{days});
 }
 
 }  // namespace macbatch::ledger

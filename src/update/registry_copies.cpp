@@ -1,11 +1,11 @@
 #include "update/registry_copies.h"
 
 #include <chrono>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 #include <variant>
 
+#include "core/iso_date.h"
 #include "files/file_path.h"
 #include "update/registry_files.h"
 #include "update/registry_folder.h"
@@ -17,12 +17,7 @@ std::string fileDate(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::file_time_type stamp = std::filesystem::last_write_time(path, error);
   if (error) return {};
-  const auto days = std::chrono::floor<std::chrono::days>(std::chrono::file_clock::to_sys(stamp));
-  const std::chrono::year_month_day date{days};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
+  return isoDate(std::chrono::floor<std::chrono::days>(std::chrono::file_clock::to_sys(stamp)));
 }
 
 std::optional<ChosenCopy> readCopy(CopyKind kind, const std::filesystem::path& folder,

@@ -11,6 +11,7 @@
 
 #include "batch/lookup_command.h"
 #include "core/batch_scripts.h"
+#include "core/mac_format_names.h"
 #include "core/quoted_text.h"
 #include "core/registry.h"
 #include "web/browser_random.h"
@@ -33,14 +34,8 @@ const std::map<std::string, PoolKind> poolKinds{{"table", PoolKind::table},
                                                 {"vendor", PoolKind::vendor},
                                                 {"prefixes", PoolKind::prefixes},
                                                 {"local", PoolKind::local}};
-const std::map<std::string, MacFormat> formats{{"colon", MacFormat::colon},
-                                               {"hyphen", MacFormat::hyphen},
-                                               {"dot", MacFormat::dot},
-                                               {"bare", MacFormat::bare}};
-
 MacFormat formatOf(const val& options) {
-  const auto found = formats.find(textOf(options, "format"));
-  return found == formats.end() ? MacFormat::colon : found->second;
+  return macFormatNamed(textOf(options, "format")).value_or(MacFormat::colon);
 }
 
 std::string lineEndOf(const val& options) { return flagOf(options, "crlf") ? "\r\n" : "\n"; }

@@ -130,7 +130,7 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
   }
   std::vector<std::uint64_t> excluded = poolIndicesOf(excludedAddresses, batch->source_->pool());
 
-  if (auto problem = countProblem(*count, batch->source_->pool().size(), excluded.size(), request.distinct))
+  if (auto problem = countProblem(*count, batch->source_->pool(), excluded, request.distinct))
     return FieldProblem{"count", std::move(problem->message)};
   if (*count > pageCountLimit) {
     return FieldProblem{"count", "the page makes at most " + std::to_string(pageCountLimit) +

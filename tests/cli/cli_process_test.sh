@@ -78,6 +78,14 @@ fi
 [[ $? == 1 ]] && grep -q "^macbatch-cli: error: cannot read standard input: Is a directory" "$work/err" ||
   fail "--lookup </: $(cat "$work/err")"
 
+# A fault that no layer words (here a damaged ledger's setting) is still an error, never an abort.
+if command -v sqlite3 >/dev/null; then
+  expect_exit 0 ledger init "$work/damaged.db" --block 02:5E:12:00:00:00/40
+  sqlite3 "$work/damaged.db" "UPDATE ledger_meta SET value='zz' WHERE name='step'"
+  expect_exit 1 ledger status "$work/damaged.db"
+  grep -q "^macbatch-cli: error: " "$work/err" || fail "a damaged ledger: $(cat "$work/err")"
+fi
+
 # Line ends: LF by default here, CR LF on request, as the window's copy.
 expect_exit 0 --seed 1 -n 2 --joined --wrap --crlf
 prefix=$':global macs\r\n:set macs []\r\n:set []'
@@ -180,10 +188,48 @@ os.waitpid(pid, 0)
 sys.exit(0 if answered else 1)
 PYTHON
 
+# Through pipes too: a program that writes a line and waits for its answer gets it (no deadlock).
+python3 - "$cli" <<'PYTHON' || fail "--lookup through a pipe held its answers"
+import select, subprocess, sys, time
+lookup = subprocess.Popen([sys.argv[1], "--lookup"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+deadline = time.monotonic() + 20
+for line in [b"02:00:00:00:00:01", b"FF:FF:FF:FF:FF:FF", b"02:00:00:00:00:02"]:
+    lookup.stdin.write(line + b"\n")
+    lookup.stdin.flush()
+    seen = b""
+    while not seen.endswith(b"\n") and time.monotonic() < deadline:
+        if select.select([lookup.stdout], [], [], 0.5)[0]:
+            seen += lookup.stdout.read1(4096)
+    if not seen.startswith(line + b"\t"):
+        lookup.kill()
+        sys.exit(f"no answer to {line} before the next line, got {seen!r}")
+lookup.stdin.close()
+sys.exit(lookup.wait())
+PYTHON
+
 # Error messages show input made printable: no escape sequence reaches the terminal.
 printf '\033]0;PWNED\007\033[2J\n' | "$cli" --lookup >"$work/out" 2>"$work/err"
 [[ $? == 1 ]] && ! grep -q $'\033' "$work/err" && grep -qF "'\\x1B]0;PWNED\\x07\\x1B[2J'" "$work/err" ||
   fail "an escape sequence went through: $(od -c "$work/err" | head -3)"
+
+# Names, texts and stray arguments in messages: no escape sequence or line end reaches the terminal raw.
+hostile=$'x\033]0;PWNED\007\ny'
+printf 'zz\n' >"$work/$hostile"
+for arguments in "-o|$work/missing/$hostile" "--exclude|$work/$hostile" "--vendor|$hostile" "--list-vendors|$hostile" \
+  "--oui|$hostile" "--format|$hostile" "registry|info|$hostile" "--registry|$work/$hostile" "--lookup|$hostile"; do
+  IFS='|' read -r -a argv <<<"$arguments"
+  "$cli" "${argv[@]}" >/dev/null 2>"$work/err"
+  [[ $? != 0 && $(wc -l <"$work/err") -le 2 ]] && ! grep -q $'\033' "$work/err" && grep -qF '\x1B]0;PWNED' "$work/err" ||
+    fail "${argv[0]} let the text through raw: $(od -c "$work/err" | head -3)"
+done
+
+# registry info: a full device is an error, and -o gets the text.
+if mknod "$work/full" c 1 7 2>/dev/null; then
+  "$cli" registry info >"$work/full" 2>"$work/err"
+  [[ $? == 1 ]] && grep -q "^macbatch-cli: error: write error" "$work/err" || fail "registry info >full: $(cat "$work/err")"
+fi
+expect_exit 0 -o "$work/info.txt" registry info
+[[ ! -s $work/out ]] && grep -q "^copy: " "$work/info.txt" || fail "registry info -o: $(cat "$work/out")"
 
 # Lookup from standard input.
 printf '00:00:0C:12:34:56\n\n02:00:00:00:00:01\n' | "$cli" --lookup >"$work/out" 2>"$work/err"

@@ -85,6 +85,37 @@ TEST(ParseOptions, JoinedTakesAnOptionalSeparator) {
   for (const Case& c : cases) EXPECT_EQ(parsed(c.arguments).separator, c.separator) << c.arguments.size();
 }
 
+// "--name=" is the empty text, never the next argument nor the option's default.
+TEST(ParseOptions, AnEmptyValueAfterEqualsIsTheEmptyText) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> prefix, suffix, separator;
+    bool showVendor;
+  };
+  const Case cases[] = {
+      {{"-n", "2", "--seed", "7", "--wrap", "--suffix=", "--show-vendor"}, std::nullopt, "", std::nullopt, true},
+      {{"--prefix=", "--suffix=END"}, "", "END", std::nullopt, false},
+      {{"--joined=", "--show-vendor"}, std::nullopt, std::nullopt, "", true},
+      {{"--joined=", "--prefix=="}, "=", std::nullopt, "", false},
+  };
+  for (const Case& c : cases) {
+    const CliOptions o = parsed(c.arguments);
+    const std::string what = c.arguments.front() + " " + c.arguments.back();
+    EXPECT_EQ(o.prefix ? std::optional(o.prefix->value) : std::nullopt, c.prefix) << what;
+    EXPECT_EQ(o.suffix ? std::optional(o.suffix->value) : std::nullopt, c.suffix) << what;
+    EXPECT_EQ(o.separator, c.separator) << what;
+    EXPECT_EQ(o.showVendor, c.showVendor) << what;
+  }
+  // An empty address is looked up (and refused), not taken for "read standard input".
+  for (const auto& arguments : {std::vector<std::string>{"--lookup="}, std::vector<std::string>{"--lookup", ""}}) {
+    const CliOptions o = parsed(arguments);
+    EXPECT_EQ(o.command, Command::lookup);
+    EXPECT_EQ(o.lookupAddresses, std::vector<std::string>{""}) << arguments.size();
+  }
+  EXPECT_EQ(parsed({"--list-vendors="}).command, Command::listVendors);
+  EXPECT_TRUE(parsed({"--wrap="}).wrap);
+}
+
 TEST(ParseOptions, PrefixAndSuffixImplyWrapAndMayNameAFile) {
   struct Case {
     std::vector<std::string> arguments;
@@ -130,9 +161,10 @@ TEST(ParseOptions, RegistryUpdateAndInfoAreSubcommands) {
   o = parsed({"registry", "update"});
   EXPECT_EQ(o.updateFrom, std::nullopt);
   EXPECT_FALSE(o.force);
-  o = parsed({"--registry", "/some/folder", "registry", "info"});
+  o = parsed({"--registry", "/some/folder", "-o", "info.txt", "registry", "info"});
   EXPECT_EQ(o.command, Command::registryInfo);
   EXPECT_EQ(o.registryDirectory, "/some/folder");
+  EXPECT_EQ(o.outputFile, "info.txt");
 }
 
 TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
@@ -165,6 +197,15 @@ TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
       {{"--lookup", "--multicast"}, "--lookup"},
       {{"registry"}, "subcommand"},
       {{"registry", "info", "--force"}, "--force"},
+      // Options before a subcommand that does not use them are refused, not dropped.
+      {{"-n", "5", "registry", "info"}, "--count does not apply to 'registry info'"},
+      {{"--seed", "7", "registry", "update"}, "--seed does not apply to 'registry update'"},
+      {{"-o", "x.txt", "registry", "update"}, "--output does not apply to 'registry update'"},
+      {{"--registry", "d", "registry", "update"}, "--registry does not apply to 'registry update'"},
+      {{"--json", "ledger", "status", "l.db"}, "--json does not apply to 'ledger status'"},
+      // What no option took, in the order given and escaped.
+      {{"registry", "info", "first", "second\x1B[2J"}, "unexpected arguments: 'first' 'second\\x1B[2J'"},
+      {{"--lookup", "a", "registry", "info"}, "--lookup does not apply to 'registry info'"},
   };
   for (const Case& c : cases) {
     auto result = parse(c.arguments);

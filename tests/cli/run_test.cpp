@@ -12,6 +12,8 @@
 
 #include "batch/address_source.h"
 #include "cli/options.h"
+#include "batch/batch_layout.h"
+#include "core/quoted_text.h"
 #include "core/text.h"
 #include "core/vendor_table.h"
 #include "support/registry_files.h"
@@ -176,8 +178,8 @@ TEST(RunGenerate, ProblemsWithTheExcludeFileNameTheFileAndLine) {
     std::string message;
   };
   const Case cases[] = {
-      {bad, bad + ":3: 'not an address' is not an address"},
-      {missing, "--exclude: cannot read '" + missing + "': "},
+      {bad, escapedText(bad) + ":3: 'not an address' is not an address"},
+      {missing, "--exclude: cannot read " + quotedText(missing) + ": "},
   };
   for (const Case& c : cases) {
     const Outcome outcome = runWith({"--exclude", c.file});
@@ -221,7 +223,7 @@ TEST(RunGenerate, PrefixAndSuffixFromTextsAndFiles) {
   EXPECT_EQ(outcome.exitCode, exitFailure);
   EXPECT_EQ(outcome.output, "");
   ASSERT_EQ(outcome.errors.size(), 1u);
-  EXPECT_TRUE(outcome.errors[0].starts_with("--prefix: cannot read '" + missing + "': "))
+  EXPECT_TRUE(outcome.errors[0].starts_with("--prefix: cannot read " + quotedText(missing) + ": "))
       << outcome.errors[0];
 }
 
@@ -305,13 +307,12 @@ TEST(RunGenerate, NoMulticastAddressUnlessAskedAndNeverBroadcast) {
   const Outcome asked = runWith({"--oui", "01:00:5E", "--multicast", "-n", "3", "--crlf"});
   EXPECT_EQ(asked.exitCode, exitSuccess);
   for (const std::string& line : linesOf(asked.output)) EXPECT_EQ(line.substr(0, 8), "01:00:5E");
-  // The broadcast address is not in the pool of FF:FF:FF.
+  // The broadcast address is not in the pool of FF:FF:FF, and not counted as the user's exclusion.
   const Outcome all = runWith({"--oui", "FF:FF:FF", "--multicast", "-n", "16777216"});
   EXPECT_EQ(all.exitCode, exitFailure);
   EXPECT_EQ(all.output, "");
-  EXPECT_EQ(all.errors,
-            std::vector<std::string>{"cannot make 16777216 distinct addresses: the pool holds only "
-                                     "16777215 distinct addresses (16777216 less 1 excluded)"});
+  EXPECT_EQ(all.errors, std::vector<std::string>{"cannot make 16777216 distinct addresses: the pool holds only "
+                                                 "16777215 distinct addresses"});
 }
 
 TEST(RunGenerate, JsonNamesTheOrganisationOrNull) {
@@ -380,6 +381,14 @@ TEST(RunLookup, PrintsTheGoodOnesAndFailsForTheOthers) {
       runWith({"--registry", folder.text(""), "--crlf", "--lookup"}, nullptr, "00-00-0c-00-00-02\n\n");
   EXPECT_EQ(fromInput.exitCode, exitSuccess);
   EXPECT_EQ(fromInput.output, "00:00:0C:00:00:02\tCisco Systems, Inc\r\n");
+
+  // An empty address (an unset shell variable) is refused, not taken for "read standard input".
+  for (const auto& arguments : {std::vector<std::string>{"--lookup="}, std::vector<std::string>{"--lookup", ""}}) {
+    const Outcome empty = runWith(arguments, nullptr, "02:00:00:00:00:01\n");
+    EXPECT_EQ(empty.exitCode, exitFailure);
+    EXPECT_EQ(empty.output, "");
+    EXPECT_EQ(empty.errors, std::vector<std::string>{"--lookup: '' is not an address"});
+  }
 }
 
 // Records how much output had arrived each time more input is read.
@@ -402,14 +411,18 @@ class WatchedInput final : public InputStream {
   const std::string& output_;
 };
 
-TEST(RunLookup, AtATerminalEachAnswerComesBeforeTheNextLineIsRead) {
-  StringSink sink;
-  WatchedInput input({"02:00:00:00:00:01\n", "bogus\n", "02:00:00:00:00:02\n"}, sink.text());
-  const Outcome outcome = runWith({"--lookup", "--crlf"}, &sink, {}, &input, true);
-  EXPECT_EQ(outcome.exitCode, exitFailure);
-  const std::size_t answer = std::string("02:00:00:00:00:01\tlocally administered\r\n").size();
-  EXPECT_EQ(input.outputAtRead, (std::vector<std::size_t>{0, answer, answer, 2 * answer}));
-  EXPECT_EQ(outcome.errors, std::vector<std::string>{"standard input, line 2: 'bogus' is not an address"});
+// At a terminal and through a pipe alike: a program that writes a line and waits for its answer
+// must get it before the next read, which may wait for that program.
+TEST(RunLookup, EachAnswerComesBeforeTheNextLineIsRead) {
+  for (const bool terminal : {true, false}) {
+    StringSink sink;
+    WatchedInput input({"02:00:00:00:00:01\n", "bogus\n", "02:00:00:00:00:02\n"}, sink.text());
+    const Outcome outcome = runWith({"--lookup", "--crlf"}, &sink, {}, &input, terminal);
+    EXPECT_EQ(outcome.exitCode, exitFailure);
+    const std::size_t answer = std::string("02:00:00:00:00:01\tlocally administered\r\n").size();
+    EXPECT_EQ(input.outputAtRead, (std::vector<std::size_t>{0, answer, answer, 2 * answer})) << terminal;
+    EXPECT_EQ(outcome.errors, std::vector<std::string>{"standard input, line 2: 'bogus' is not an address"});
+  }
 }
 
 TEST(RunLookup, InputInAnyEncodingAndReadErrorsNamed) {
@@ -519,7 +532,7 @@ TEST(RunInputFiles, UnicodeFilesWithAMarkAreReadAsText) {
 
   const Outcome bad = runWith({"--oui", "00:11:22", "--exclude", folder.text("bad.txt")});
   EXPECT_EQ(bad.exitCode, exitFailure);
-  EXPECT_EQ(bad.errors, std::vector<std::string>{folder.text("bad.txt") + ":2: 'nope' is not an address"});
+  EXPECT_EQ(bad.errors, std::vector<std::string>{escapedText(folder.text("bad.txt")) + ":2: 'nope' is not an address"});
 }
 
 TEST(RunListVendors, PrintsPrefixAndNameOrFailsWhenNothingMatches) {
@@ -556,7 +569,7 @@ TEST(RunOutputFile, AFolderThatCannotBeWrittenIsNamedAndLeavesNothing) {
     const Outcome outcome = runWith({"-n", "5", "-o", target});
     EXPECT_EQ(outcome.exitCode, exitFailure);
     ASSERT_EQ(outcome.errors.size(), 1u);
-    EXPECT_TRUE(outcome.errors[0].starts_with("cannot write '" + target + "': ")) << outcome.errors[0];
+    EXPECT_TRUE(outcome.errors[0].starts_with("cannot write " + quotedText(target) + ": ")) << outcome.errors[0];
   }
   EXPECT_EQ(folder.names(), std::vector<std::string>{"plain-file"});
 }
@@ -576,9 +589,9 @@ TEST(RunOutputFile, ARequestThatCannotBeMetLeavesTheOldFile) {
 // A reader that goes away after the first block, or a device that is full.
 class EndingSink final : public ByteSink {
  public:
-  explicit EndingSink(WriteStatus ending) : ending_(ending) {}
+  explicit EndingSink(WriteStatus ending, int goodWrites = 1) : ending_(ending), goodWrites_(goodWrites) {}
   WriteStatus write(std::string_view bytes) override {
-    if (writes_++ > 0) return ending_;
+    if (writes_++ >= goodWrites_) return ending_;
     received += bytes;
     return WriteStatus::ok;
   }
@@ -587,6 +600,7 @@ class EndingSink final : public ByteSink {
 
  private:
   WriteStatus ending_;
+  int goodWrites_;
   int writes_ = 0;
 };
 
@@ -601,6 +615,21 @@ TEST(RunOutput, AClosedPipeEndsQuietlyAndAFailedWriteIsAnError) {
   const Outcome failed = runWith({"-n", "100000"}, &full);
   EXPECT_EQ(failed.exitCode, exitFailure);
   EXPECT_EQ(failed.errors, std::vector<std::string>{"write error: No space left on device"});
+}
+
+TEST(RunRegistryInfo, AFailedWriteIsAnErrorAndOutputMayGoToAFile) {
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  EndingSink full(WriteStatus::failed, 0);
+  const Outcome failed = runWith({"--registry", folder.text(""), "registry", "info"}, &full);
+  EXPECT_EQ(failed.exitCode, exitFailure);
+  EXPECT_EQ(failed.errors, std::vector<std::string>{"write error: No space left on device"});
+
+  const Outcome toFile = runWith({"--registry", folder.text(""), "-o", folder.text("info.txt"), "registry", "info"});
+  EXPECT_EQ(toFile.exitCode, exitSuccess);
+  EXPECT_EQ(toFile.output, "");
+  const std::string lineEnd(platformLineEnd());
+  EXPECT_TRUE(TempFolder::read(folder.path() / "info.txt").starts_with("copy: given by --registry" + lineEnd));
 }
 
 }  // namespace
