@@ -67,6 +67,8 @@ class ProgressLines final : public UpdateObserver {
     out_.write(line + ", " + std::to_string(outcome.rows) + " assignments\n");
   }
 
+  void waiting() override { out_.write("Waiting for another update of this registry copy to end\n"); }
+
   void endLine() {
     if (terminal_) out_.write("\r\x1b[K");
   }
@@ -86,12 +88,13 @@ void warnInto(RunStreams& streams, const std::string& line) { streams.reportWarn
 std::optional<ChosenCopy> copyInUse(const CliOptions& options, RunStreams& streams) {
   if (options.registryDirectory) {
     const std::filesystem::path folder = pathFromUtf8(*options.registryDirectory);
-    auto loaded = Registry::fromDirectory(folder);
-    if (const RegistryError* error = std::get_if<RegistryError>(&loaded)) {
-      streams.reportError("--registry: " + describeRegistryError(*error));
+    auto loaded = readCopy(folder);
+    if (const std::string* error = std::get_if<std::string>(&loaded)) {
+      streams.reportError("--registry: " + *error);
       return std::nullopt;
     }
-    return ChosenCopy{CopyKind::given, folder, std::move(std::get<Registry>(loaded))};
+    ReadCopy& copy = std::get<ReadCopy>(loaded);
+    return ChosenCopy{CopyKind::given, folder, std::move(copy.registry), std::move(copy.dates)};
   }
   return chooseCopy(platformCopyPlaces(), [&](const std::string& line) { warnInto(streams, line); });
 }

@@ -30,15 +30,20 @@ struct Unmet {
 
 std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
 
-// The registry --registry names, else the copy in use (see registry_commands.h).
+// The registry --registry names, else the copy in use (see registry_commands.h); read when first
+// asked for, as a run that needs none should not pay for reading a copy.
 class RegistryChoice {
  public:
-  RegistryChoice(const CliOptions& options, RunStreams& streams) : copy_(copyInUse(options, streams)) {
+  RegistryChoice(const CliOptions& options, RunStreams& streams) : options_(options), streams_(streams) {}
+  const Registry& get() {
+    if (!copy_) copy_ = copyInUse(options_, streams_);
     if (!copy_) throw Unmet{};
+    return copy_->registry;
   }
-  const Registry& get() const { return copy_->registry; }
 
  private:
+  const CliOptions& options_;
+  RunStreams& streams_;
   std::optional<ChosenCopy> copy_;
 };
 
@@ -134,8 +139,8 @@ std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
 }
 
 int generate(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options, streams);
-  auto chosen = chooseSource(poolRequestOf(options), registry.get());
+  RegistryChoice registry(options, streams);
+  auto chosen = chooseSource(poolRequestOf(options), [&]() -> const Registry& { return registry.get(); });
   if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet{cliMessage(*problem)};
   const AddressSource& source = std::get<AddressSource>(chosen);
   std::vector<std::uint64_t> excluded = excludedIndices(options, source.pool());
@@ -184,15 +189,16 @@ bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunSt
 }
 
 int lookUp(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options, streams);
+  RegistryChoice choice(options, streams);
+  const Registry& registry = choice.get();
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   bool allRead;
   if (options.lookupAddresses.empty()) {
-    allRead = lookUpInputLines(options, registry.get(), streams, out);
+    allRead = lookUpInputLines(options, registry, streams, out);
   } else {
     std::vector<std::string> errors;
-    allRead = lookUpAddresses(options.lookupAddresses, registry.get(), lookupLayoutOf(options), out, errors);
+    allRead = lookUpAddresses(options.lookupAddresses, registry, lookupLayoutOf(options), out, errors);
     for (const std::string& error : errors) streams.reportError(error);
   }
   if (!allRead) {
@@ -204,10 +210,11 @@ int lookUp(const CliOptions& options, RunStreams& streams) {
 }
 
 int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options, streams);
+  RegistryChoice choice(options, streams);
+  const Registry& registry = choice.get();
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
-  if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
+  if (listVendors(options.vendorFilter, registry, lookupLayoutOf(options), out) == 0) {
     throw Unmet{"--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter)};
   }
   destination.complete(out.flush());

@@ -1,9 +1,7 @@
 #include "core/registry.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
-#include <system_error>
 #include <utility>
 
 #include "core/case_fold.h"
@@ -15,15 +13,14 @@ constexpr std::size_t kindCount = 4;
 
 struct KindInfo {
   std::string_view name;
-  std::string_view fileName;
   std::uint8_t prefixBits;
 };
 
 constexpr std::array<KindInfo, kindCount> kindInfos = {{
-    {"MA-L", "oui.csv", 24},
-    {"MA-M", "mam.csv", 28},
-    {"MA-S", "oui36.csv", 36},
-    {"IAB", "iab.csv", 36},
+    {"MA-L", 24},
+    {"MA-M", 28},
+    {"MA-S", 36},
+    {"IAB", 36},
 }};
 
 constexpr std::array<RegistryKind, kindCount> allKinds = {RegistryKind::maL, RegistryKind::maM,
@@ -238,35 +235,6 @@ std::variant<RegistryCsvRow, std::string> readRow(const std::vector<std::string>
   return RegistryCsvRow{*prefix, std::move(*organisation)};
 }
 
-// ---- Files ----
-
-std::string pathText(const std::filesystem::path& path) {
-  // UTF-8 whatever the platform; a Windows name that is not valid UTF-16 has no UTF-8 form.
-  try {
-    const std::u8string text = path.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-  } catch (...) {
-    return "(a file name that is not Unicode)";
-  }
-}
-
-std::variant<std::string, std::string_view> readWholeFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return std::string_view("not found");
-  if (error) return std::string_view("cannot be examined");
-  if (std::filesystem::is_directory(status)) return std::string_view("is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string_view("cannot be opened");
-  std::string text;
-  char buffer[64 * 1024];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return std::string_view("cannot be read");
-  return text;
-}
-
 // ---- Lookup helpers ----
 
 // Cuts a name to at most `limit` bytes without splitting a UTF-8 sequence.
@@ -371,15 +339,11 @@ const Registry& Registry::builtIn() {
   return registry;
 }
 
-std::variant<Registry, RegistryError> Registry::fromDirectory(const std::filesystem::path& directory) {
+std::variant<Registry, RegistryError> Registry::fromFiles(const std::array<FileText, 4>& files) {
   std::array<std::vector<RegistryCsvRow>, kindCount> rowsByKind;
   for (const RegistryKind kind : allKinds) {
-    const std::filesystem::path path = directory / kindInfos[indexOf(kind)].fileName;
-    const std::string name = pathText(path);
-    const auto text = readWholeFile(path);
-    if (const auto* reason = std::get_if<std::string_view>(&text))
-      return RegistryError{name, 0, std::string(*reason)};
-    auto rows = parseRegistryCsv(std::get<std::string>(text), kind, name);
+    const FileText& file = files[indexOf(kind)];
+    auto rows = parseRegistryCsv(file.csv, kind, file.name);
     if (auto* error = std::get_if<RegistryError>(&rows)) return std::move(*error);
     rowsByKind[indexOf(kind)] = std::get<std::vector<RegistryCsvRow>>(std::move(rows));
   }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "update/copy_files.h"
+#include "update/registry_copies.h"
 #include "update/registry_files.h"
 #include "update/registry_folder.h"
 
@@ -28,14 +29,13 @@ struct Validators {
 
 using ValidatorTable = std::map<std::string, Validators, std::less<>>;
 
+// The text of a regular file; nullopt for a missing one, a pipe, a device or one that cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+  auto opened = copy_files::openRegularFile(path);
+  if (!std::holds_alternative<std::unique_ptr<copy_files::OpenFile>>(opened)) return std::nullopt;
+  auto read = std::get<std::unique_ptr<copy_files::OpenFile>>(opened)->readAll(largestRegistryFile);
+  if (!std::holds_alternative<copy_files::FileText>(read)) return std::nullopt;
+  return std::move(std::get<copy_files::FileText>(read).text);
 }
 
 std::string withoutTabs(std::string text) {
@@ -220,17 +220,29 @@ std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std:
 
 std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& settings, const Registry& inUse,
                                                        Fetcher* fetcher, UpdateObserver& observer) {
+  // Taken before the download, so that a folder that cannot be written is found at once.
+  const std::filesystem::path lockFile = std::filesystem::path(settings.target) += ".lock";
+  std::error_code error;
+  std::filesystem::create_directories(settings.target.parent_path(), error);
+  if (error) return pathText(settings.target.parent_path()) + ": cannot be made (" + error.message() + ")";
+  auto locked = copy_files::takeUpdateLock(lockFile, [&] { observer.waiting(); });
+  if (auto* cause = std::get_if<std::string>(&locked)) return pathText(lockFile) + ": cannot be locked (" + *cause + ")";
   recoverCopyFolder(settings.target);
   // A copy that cannot be read is fetched whole: a 304 would keep it broken for good.
-  const bool copyReadable = std::holds_alternative<Registry>(Registry::fromDirectory(settings.target));
-  const ValidatorTable oldValidators = copyReadable ? readValidators(settings.target) : ValidatorTable{};
+  const auto current = currentEdition(settings.target);
+  const auto* edition = std::get_if<std::optional<std::filesystem::path>>(&current);
+  const std::optional<std::filesystem::path> inUseFolder =
+      edition != nullptr && *edition && std::holds_alternative<ReadCopy>(readCopy(settings.target)) ? *edition
+                                                                                                    : std::nullopt;
+  const ValidatorTable oldValidators = inUseFolder ? readValidators(*inUseFolder) : ValidatorTable{};
   ValidatorTable newValidators;
   std::vector<NamedText> files;
   UpdateResult result;
   result.upToDate = true;
   for (std::size_t index = 0; index < registryFiles.size(); ++index) {
     const RegistryFile& file = registryFiles[index];
-    const std::optional<std::string> previous = readFile(settings.target / file.name);
+    const std::optional<std::string> previous =
+        inUseFolder ? readFile(*inUseFolder / file.name) : std::optional<std::string>();
     std::variant<Fetched, std::string> got;
     if (settings.source.folder) {
       observer.starting(file.name, pathText(*settings.source.folder / file.name));
@@ -251,12 +263,13 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
     observer.finished(outcome);
     result.upToDate = result.upToDate && fetched.unchanged;
     if (!fetched.validators.url.empty()) newValidators[std::string(file.name)] = fetched.validators;
-    if (fetched.unchanged) fetched.modified = modifiedTime(settings.target / file.name);
+    if (fetched.unchanged && inUseFolder) fetched.modified = modifiedTime(*inUseFolder / file.name);
     files.push_back({std::string(file.name), std::move(fetched.text), fetched.modified});
   }
   if (result.upToDate) return result;
   files.push_back({std::string(validatorsName), writeValidators(newValidators), std::nullopt});
-  if (auto failure = replaceCopyFolder(settings.target, files)) return std::move(*failure);
+  auto added = addEdition(settings.target, files);
+  if (auto* failure = std::get_if<std::string>(&added)) return std::move(*failure);
   return result;
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/mac_address.h"
 #include "core/registry_data.h"
+#include "support/registry_files.h"
 #include "support/temp_folder.h"
 
 namespace macbatch {
@@ -37,13 +38,8 @@ std::vector<Row> rowsOf(const std::vector<RegistryCsvRow>& rows) {
   return plain;
 }
 
-std::string utf8Path(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 Registry loadFixture() {
-  auto loaded = Registry::fromDirectory(fixtureFolder);
+  auto loaded = testing::registryFromFolder(fixtureFolder);
   if (const auto* error = std::get_if<RegistryError>(&loaded)) {
     ADD_FAILURE() << describeRegistryError(*error);
     return Registry(std::array<std::vector<RegistryCsvRow>, 4>{});
@@ -285,58 +281,6 @@ TEST(Registry, CutsOverlongNamesAtACharacterBoundary) {
   rows[0].push_back({0x00D0EF, name});
   const Registry registry(std::move(rows));
   EXPECT_EQ(registry.lookup(0x00D0EF000000)->organisation, std::string(65534, 'a'));
-}
-
-TEST(Registry, FromDirectoryReportsTheFileAndLine) {
-  const auto fixtureText = [](std::string_view name) {
-    std::ifstream in(fixtureFolder / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  struct Case {
-    const char* what;
-    std::vector<std::pair<std::string, std::optional<std::string>>> files;  // nullopt: a folder
-    const char* file;
-    std::size_t line;
-    const char* reasonPart;
-  };
-  const std::string allButIab[] = {"oui.csv", "mam.csv", "oui36.csv"};
-  std::vector<std::pair<std::string, std::optional<std::string>>> goodThree;
-  for (const std::string& name : allButIab) goodThree.emplace_back(name, fixtureText(name));
-  auto withIab = [&](std::string text) {
-    auto files = goodThree;
-    files.emplace_back("iab.csv", std::move(text));
-    return files;
-  };
-  const Case cases[] = {
-      {"empty folder", {}, "oui.csv", 0, "not found"},
-      {"only oui.csv", {{"oui.csv", fixtureText("oui.csv")}}, "mam.csv", 0, "not found"},
-      {"oui.csv is a folder", {{"oui.csv", std::nullopt}}, "oui.csv", 0, "is a folder"},
-      {"bad row", withIab(std::string(header) + "IAB,0050C2123,Lab,\nIAB,0050C212,Lab,\n"), "iab.csv", 3,
-       "not 9 hex digits"},
-      {"empty iab.csv", withIab(""), "iab.csv", 0, "empty"},
-  };
-  for (const Case& c : cases) {
-    const testing::TempFolder folder;
-    for (const auto& [name, text] : c.files) {
-      if (text) {
-        folder.write(name, *text);
-      } else {
-        std::filesystem::create_directory(folder.path() / name);
-      }
-    }
-    const auto loaded = Registry::fromDirectory(folder.path());
-    const auto* error = std::get_if<RegistryError>(&loaded);
-    if (error == nullptr) {
-      ADD_FAILURE() << c.what << ": loaded";
-      continue;
-    }
-    EXPECT_EQ(error->file, utf8Path(folder.path() / c.file)) << c.what;
-    EXPECT_EQ(error->line, c.line) << c.what;
-    EXPECT_NE(error->reason.find(c.reasonPart), std::string::npos) << c.what << ": " << error->reason;
-  }
-  const auto missing = Registry::fromDirectory(fixtureFolder / "no such folder");
-  ASSERT_TRUE(std::holds_alternative<RegistryError>(missing));
-  EXPECT_EQ(std::get<RegistryError>(missing).line, 0u);
 }
 
 // ---- The registries compiled into the program ----
