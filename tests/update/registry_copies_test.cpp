@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <algorithm>
+#include <thread>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -133,13 +136,12 @@ TEST(ReadCopy, NamesTheFileTheLineAndTheCause) {
   EXPECT_TRUE(std::holds_alternative<std::string>(readCopy(fixture / "no such folder")));
 }
 
-std::vector<NamedText> editionOf(std::string_view oldVendor) {
+// The fixture with each name that says "Old" saying `edition` instead.
+std::vector<NamedText> editionOf(std::string_view edition) {
   std::vector<NamedText> files;
   for (const RegistryFile& file : registryFiles) {
     std::string text = fixtureText(file.name);
-    if (file.name == "oui.csv") {
-      for (std::size_t at; (at = text.find("Old Vendor")) != std::string::npos;) text.replace(at, 10, oldVendor);
-    }
+    for (std::size_t at; (at = text.find("Old ")) != std::string::npos;) text.replace(at, 3, edition);
     files.push_back({std::string(file.name), std::move(text), std::nullopt});
   }
   return files;
@@ -170,12 +172,12 @@ TEST(CopyEditions, EachUpdateKeepsTheEditionItReplacesAndRemovesTheOlderOnes) {
 
   const auto first = addEdition(copy, editionOf("First"));
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(first)) << std::get<std::string>(first);
-  EXPECT_EQ(vendorIn(copy), "First 1");
+  EXPECT_EQ(vendorIn(copy), "First Vendor 1");
   EXPECT_TRUE(std::filesystem::exists(copy / "oui.csv"));  // the copy it replaced, for readers still on it
 
   const auto second = addEdition(copy, editionOf("Second"));
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(second));
-  EXPECT_EQ(vendorIn(copy), "Second 1");
+  EXPECT_EQ(vendorIn(copy), "Second Vendor 1");
   EXPECT_FALSE(std::filesystem::exists(copy / "oui.csv"));
   const auto third = addEdition(copy, editionOf("Third"));
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(third));
@@ -184,7 +186,7 @@ TEST(CopyEditions, EachUpdateKeepsTheEditionItReplacesAndRemovesTheOlderOnes) {
       utf8Path(std::get<std::filesystem::path>(third).filename())};
   EXPECT_EQ(editionsIn(copy), (std::vector<std::string>{std::min(expected[0], expected[1]),
                                                         std::max(expected[0], expected[1])}));
-  EXPECT_EQ(vendorIn(copy), "Third 1");
+  EXPECT_EQ(vendorIn(copy), "Third Vendor 1");
 }
 
 TEST(CopyEditions, APointerThatNamesNoEditionIsReportedNotFollowed) {
@@ -200,6 +202,37 @@ TEST(CopyEditions, APointerThatNamesNoEditionIsReportedNotFollowed) {
   EXPECT_NE(vendorIn(folder.path()).find("edition-0123"), std::string::npos) << vendorIn(folder.path());
 }
 
+// An MA-L and an MA-M answer of each read come from one edition, however updates switch them.
+TEST(CopyEditions, ReadsBesideAlternatingUpdatesEachGiveOneEdition) {
+  const TempFolder folder;
+  const std::filesystem::path copy = folder.path() / "registry";
+  const std::array<std::vector<NamedText>, 2> editions = {editionOf("First"), editionOf("Second")};
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(copy, editions[0])));
+  std::atomic<bool> stop = false;
+  std::vector<std::string> failures;
+  std::thread updates([&] {
+    for (std::size_t turn = 1; !stop; ++turn) {
+      const auto added = addEdition(copy, editions[turn % 2]);
+      if (const auto* failure = std::get_if<std::string>(&added)) failures.push_back(*failure);
+    }
+  });
+  const auto firstWord = [](std::string_view name) { return std::string(name.substr(0, name.find(' '))); };
+  for (int read = 0; read < 300; ++read) {
+    const auto copyRead = readCopy(copy);
+    if (const auto* error = std::get_if<std::string>(&copyRead)) {
+      ADD_FAILURE() << *error;
+      continue;
+    }
+    const Registry& registry = std::get<ReadCopy>(copyRead).registry;
+    const std::string maL = firstWord(registry.lookup(0x000001000000)->organisation);
+    const std::string maM = firstWord(registry.lookup(0x000001200000)->organisation);
+    EXPECT_EQ(maL, maM) << "read " << read;
+  }
+  stop = true;
+  updates.join();
+  EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
 #ifndef _WIN32
 // A user who keeps the copy elsewhere through a link keeps the link: the update goes where it points.
 TEST(CopyEditions, ACopyFolderThatIsALinkStaysALink) {
@@ -208,7 +241,7 @@ TEST(CopyEditions, ACopyFolderThatIsALinkStaysALink) {
   std::filesystem::create_directory_symlink(folder.path() / "elsewhere", folder.path() / "registry");
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(folder.path() / "registry", editionOf("Linked"))));
   EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "registry"));
-  EXPECT_EQ(vendorIn(folder.path() / "elsewhere"), "Linked 1");
+  EXPECT_EQ(vendorIn(folder.path() / "elsewhere"), "Linked Vendor 1");
 }
 #endif
 
