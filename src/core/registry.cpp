@@ -1,6 +1,7 @@
 #include "core/registry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -348,6 +349,79 @@ std::variant<Registry, RegistryError> Registry::fromFiles(const std::array<FileT
     rowsByKind[indexOf(kind)] = std::get<std::vector<RegistryCsvRow>>(std::move(rows));
   }
   return Registry(std::move(rowsByKind));
+}
+
+namespace {
+
+// The index: this tag, the row count of each registry and the names' length (8 bytes each, the
+// machine's order), the rows as RegistryRow holds them (from byte 64, so aligned for it), then the
+// names. Written and read on one machine; read in place, without a copy.
+constexpr std::string_view indexTag = "macbatch registry index\n";
+constexpr std::size_t indexRowsAt = 64;
+static_assert(indexTag.size() + 5 * sizeof(std::uint64_t) == indexRowsAt);
+static_assert(sizeof(RegistryRow) == 16 && indexRowsAt % alignof(RegistryRow) == 0);
+
+template <class T>
+void appendBytes(std::string& bytes, const T& value) {
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+}  // namespace
+
+std::string Registry::index() const {
+  std::string names;
+  std::string rows;
+  std::array<std::uint64_t, kindCount> counts{};
+  for (const RegistryKind kind : allKinds) {
+    counts[indexOf(kind)] = tables_.rows[indexOf(kind)].size();
+    for (const RegistryRow& row : tables_.rows[indexOf(kind)]) {
+      const std::string_view name = tables_.nameChunks[row.nameChunk].substr(row.nameOffset, row.nameLength);
+      appendBytes(rows, RegistryRow{row.prefix, static_cast<std::uint32_t>(names.size()), 0, row.nameLength});
+      names.append(name);
+    }
+  }
+  std::string bytes(indexTag);
+  for (const std::uint64_t count : counts) appendBytes(bytes, count);
+  appendBytes(bytes, static_cast<std::uint64_t>(names.size()));
+  return bytes + rows + names;
+}
+
+std::optional<Registry> Registry::fromIndex(std::string whole) {
+  if (whole.size() < indexRowsAt || !whole.starts_with(indexTag)) return std::nullopt;
+  std::array<std::uint64_t, kindCount + 1> counts{};  // and the names' length
+  std::memcpy(counts.data(), whole.data() + indexTag.size(), sizeof counts);
+  const std::uint64_t namesLength = counts[kindCount];
+  const std::size_t rowBytes = whole.size() - indexRowsAt;
+  std::uint64_t rowCount = 0;
+  for (std::size_t kind = 0; kind < kindCount; ++kind) {
+    if (counts[kind] > rowBytes / sizeof(RegistryRow)) return std::nullopt;
+    rowCount += counts[kind];
+  }
+  if (rowCount > rowBytes / sizeof(RegistryRow) || rowBytes - rowCount * sizeof(RegistryRow) != namesLength)
+    return std::nullopt;
+  auto owned = std::make_shared<OwnedTables>();
+  owned->chunkTexts.push_back(std::move(whole));
+  const std::string& kept = owned->chunkTexts.back();
+  owned->chunks.push_back(std::string_view(kept).substr(kept.size() - static_cast<std::size_t>(namesLength)));
+  // The allocation holds the rows as objects of their own (an implicit-lifetime type), aligned.
+  const auto* row = reinterpret_cast<const RegistryRow*>(kept.data() + indexRowsAt);
+  Registry registry;
+  for (const RegistryKind kind : allKinds) {
+    const std::uint8_t bits = kindInfos[indexOf(kind)].prefixBits;
+    const std::span<const RegistryRow> rows(row, static_cast<std::size_t>(counts[indexOf(kind)]));
+    // Sorted, unique, in range: lookups search the rows by halves and cut names by these numbers.
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+      if ((at > 0 && rows[at - 1].prefix >= rows[at].prefix) || rows[at].prefix >> bits != 0 ||
+          rows[at].nameChunk != 0 || std::uint64_t{rows[at].nameOffset} + rows[at].nameLength > namesLength) {
+        return std::nullopt;
+      }
+    }
+    registry.tables_.rows[indexOf(kind)] = rows;
+    row += rows.size();
+  }
+  registry.tables_.nameChunks = owned->chunks;
+  registry.owned_ = std::move(owned);
+  return registry;
 }
 
 std::optional<Assignment> Registry::lookup(MacAddress address) const {

@@ -70,6 +70,13 @@ class Registry {
   };
   static std::variant<Registry, RegistryError> fromFiles(const std::array<FileText, 4>& files);
 
+  // The tables as bytes that fromIndex reads back without parsing any CSV: an update writes them
+  // beside the files, so that a run starts about as fast with a copy as with the built-in tables.
+  std::string index() const;
+  // nullopt for bytes that are not an index of this version's, or a damaged one. The registry keeps
+  // the bytes, its names among them.
+  static std::optional<Registry> fromIndex(std::string bytes);
+
   // The longest assignment that covers the address, across all four registries.
   std::optional<Assignment> lookup(MacAddress address) const;
 

@@ -5,6 +5,7 @@
 // lets one update at a time change a copy.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,11 @@
 #include <variant>
 
 namespace macbatch::copy_files {
+
+struct FileStamp {
+  std::uint64_t size;
+  std::filesystem::file_time_type modified;
+};
 
 struct FileText {
   std::string text;
@@ -23,6 +29,8 @@ struct FileText {
 class OpenFile {
  public:
   virtual ~OpenFile() = default;
+  // Its size and date, without reading it.
+  virtual std::variant<FileStamp, std::string> stamp() = 0;
   // All of the file, or why not: more than `limit` bytes is refused.
   virtual std::variant<FileText, std::string> readAll(std::size_t limit) = 0;
 };

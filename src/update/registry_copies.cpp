@@ -1,7 +1,9 @@
 #include "update/registry_copies.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -34,37 +36,64 @@ std::string fileDate(const std::filesystem::path& path) {
   return error ? std::string() : dateText(stamp);
 }
 
-using OpenFiles = std::array<std::unique_ptr<copy_files::OpenFile>, 4>;
+struct OpenEdition {
+  std::array<std::unique_ptr<copy_files::OpenFile>, 4> files;
+  std::unique_ptr<copy_files::OpenFile> index;  // none where the update wrote none
+};
 
 // Every file opened before any is read: once open, an update that removes the edition takes none away.
-std::variant<OpenFiles, std::string> openEdition(const std::filesystem::path& edition) {
-  OpenFiles files;
+std::variant<OpenEdition, std::string> openEdition(const std::filesystem::path& edition) {
+  OpenEdition opened;
   for (std::size_t index = 0; index < registryFiles.size(); ++index) {
     const std::filesystem::path path = edition / registryFiles[index].name;
-    auto opened = copy_files::openRegularFile(path);
-    if (auto* reason = std::get_if<std::string>(&opened)) return pathText(path) + ": " + *reason;
-    files[index] = std::move(std::get<std::unique_ptr<copy_files::OpenFile>>(opened));
+    auto file = copy_files::openRegularFile(path);
+    if (auto* reason = std::get_if<std::string>(&file)) return pathText(path) + ": " + *reason;
+    opened.files[index] = std::move(std::get<std::unique_ptr<copy_files::OpenFile>>(file));
   }
-  return files;
+  auto index = copy_files::openRegularFile(edition / copyIndexName);
+  if (auto* file = std::get_if<std::unique_ptr<copy_files::OpenFile>>(&index)) opened.index = std::move(*file);
+  return opened;
 }
 
-std::variant<ReadCopy, std::string> readEdition(const std::filesystem::path& edition, OpenFiles& files) {
+using Sizes = std::array<std::uint64_t, 4>;
+
+// The index's last bytes are the sizes of the files it was made from.
+std::optional<Registry> fromCopyIndex(copy_files::OpenFile& file, const Sizes& sizes) {
+  auto read = file.readAll(largestRegistryFile);
+  auto* index = std::get_if<copy_files::FileText>(&read);
+  if (index == nullptr || index->text.size() < sizeof(Sizes)) return std::nullopt;
+  Sizes indexed{};
+  std::memcpy(indexed.data(), index->text.data() + index->text.size() - sizeof indexed, sizeof indexed);
+  if (indexed != sizes) return std::nullopt;  // a file changed since the update: its text rules
+  index->text.resize(index->text.size() - sizeof indexed);
+  return Registry::fromIndex(std::move(index->text));
+}
+
+std::variant<ReadCopy, std::string> readEdition(const std::filesystem::path& edition, OpenEdition& opened) {
+  std::array<std::string, 4> names;
+  std::array<std::string, 4> dates;
+  Sizes sizes{};
+  for (std::size_t index = 0; index < registryFiles.size(); ++index) {
+    names[index] = pathText(edition / registryFiles[index].name);
+    auto stamp = opened.files[index]->stamp();
+    if (auto* reason = std::get_if<std::string>(&stamp)) return names[index] + ": " + *reason;
+    sizes[index] = std::get<copy_files::FileStamp>(stamp).size;
+    dates[index] = dateText(std::get<copy_files::FileStamp>(stamp).modified);
+  }
+  if (opened.index) {
+    if (auto registry = fromCopyIndex(*opened.index, sizes)) return ReadCopy{std::move(*registry), dates};
+  }
   std::array<std::string, 4> texts;
   std::array<Registry::FileText, 4> named;
-  ReadCopy copy{Registry(std::array<std::vector<RegistryCsvRow>, 4>{}), {}};
   for (std::size_t index = 0; index < registryFiles.size(); ++index) {
-    const std::string name = pathText(edition / registryFiles[index].name);
-    auto read = files[index]->readAll(largestRegistryFile);
-    if (auto* reason = std::get_if<std::string>(&read)) return name + ": " + *reason;
-    copy_files::FileText& file = std::get<copy_files::FileText>(read);
-    texts[index] = std::move(file.text);
-    copy.dates[index] = dateText(file.modified);
-    named[index] = {name, texts[index]};
+    auto read = opened.files[index]->readAll(largestRegistryFile);
+    if (auto* reason = std::get_if<std::string>(&read)) return names[index] + ": " + *reason;
+    texts[index] = std::move(std::get<copy_files::FileText>(read).text);
+    named[index] = {names[index], texts[index]};
   }
   auto parsed = Registry::fromFiles(named);
   if (auto* error = std::get_if<RegistryError>(&parsed)) return describeRegistryError(*error);
-  copy.registry = std::move(std::get<Registry>(parsed));
-  return copy;
+  return ReadCopy{std::move(std::get<Registry>(parsed)), dates};
 }
 
 std::optional<ChosenCopy> chosen(CopyKind kind, const std::filesystem::path& folder,
@@ -113,10 +142,16 @@ std::variant<ReadCopy, std::string> readCopy(const std::filesystem::path& folder
     if (auto* error = std::get_if<std::string>(&current)) return std::move(*error);
     const std::filesystem::path edition = std::get<std::optional<std::filesystem::path>>(current).value_or(folder);
     auto opened = openEdition(edition);
-    if (auto* files = std::get_if<OpenFiles>(&opened)) return readEdition(edition, *files);
+    if (auto* files = std::get_if<OpenEdition>(&opened)) return readEdition(edition, *files);
     const auto now = currentEdition(folder);
     if (attempt == attempts || now == current) return std::get<std::string>(opened);
   }
+}
+
+std::string copyIndex(const std::array<std::string_view, 4>& texts, const Registry& registry) {
+  Sizes sizes{};
+  for (std::size_t index = 0; index < texts.size(); ++index) sizes[index] = texts[index].size();
+  return registry.index() + std::string(reinterpret_cast<const char*>(sizes.data()), sizeof sizes);
 }
 
 ChosenCopy chooseCopy(const CopyPlaces& places, const std::function<void(const std::string&)>& warn) {

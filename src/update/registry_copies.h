@@ -50,6 +50,11 @@ CopyPlaces platformCopyPlaces();
 // the file and the cause.
 std::variant<ReadCopy, std::string> readCopy(const std::filesystem::path& folder);
 
+// Beside the four files of an edition: their sizes and their tables (Registry::index), which a run
+// reads instead of parsing the files while the sizes still match.
+inline constexpr std::string_view copyIndexName = "registry.index";
+std::string copyIndex(const std::array<std::string_view, 4>& texts, const Registry& registry);
+
 // `warn` gets one line for each copy that is there but cannot be read.
 ChosenCopy chooseCopy(const CopyPlaces& places, const std::function<void(const std::string&)>& warn);
 

@@ -266,7 +266,17 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
     if (fetched.unchanged && inUseFolder) fetched.modified = modifiedTime(*inUseFolder / file.name);
     files.push_back({std::string(file.name), std::move(fetched.text), fetched.modified});
   }
-  if (result.upToDate) return result;
+  // A copy of an earlier version, without an index, is written again with one.
+  std::error_code unknown;
+  if (result.upToDate && inUseFolder && std::filesystem::is_regular_file(*inUseFolder / copyIndexName, unknown))
+    return result;
+  std::array<Registry::FileText, 4> texts;
+  for (std::size_t index = 0; index < texts.size(); ++index) texts[index] = {files[index].name, files[index].text};
+  auto checked = Registry::fromFiles(texts);
+  if (auto* error = std::get_if<RegistryError>(&checked)) return describeRegistryError(*error);
+  files.push_back({std::string(copyIndexName),
+                   copyIndex({files[0].text, files[1].text, files[2].text, files[3].text}, std::get<Registry>(checked)),
+                   std::nullopt});
   files.push_back({std::string(validatorsName), writeValidators(newValidators), std::nullopt});
   auto added = addEdition(settings.target, files);
   if (auto* failure = std::get_if<std::string>(&added)) return std::move(*failure);

@@ -283,6 +283,34 @@ TEST(Registry, CutsOverlongNamesAtACharacterBoundary) {
   EXPECT_EQ(registry.lookup(0x00D0EF000000)->organisation, std::string(65534, 'a'));
 }
 
+TEST(RegistryIndex, GivesBackTheSameTablesAndRefusesDamagedBytes) {
+  const Registry fixture = loadFixture();
+  const std::string index = fixture.index();
+  const std::optional<Registry> back = Registry::fromIndex(index);
+  ASSERT_TRUE(back);
+  for (const RegistryKind kind : {RegistryKind::maL, RegistryKind::maM, RegistryKind::maS, RegistryKind::iab})
+    EXPECT_EQ(back->size(kind), fixture.size(kind));
+  const auto names = [](const std::vector<Assignment>& found) {
+    std::vector<std::pair<MacAddress, std::string>> pairs;
+    for (const Assignment& one : found) pairs.emplace_back(one.base, std::string(one.organisation));
+    return pairs;
+  };
+  EXPECT_EQ(names(back->matching("")), names(fixture.matching("")));
+  EXPECT_EQ(Registry::fromIndex(Registry::builtIn().index())->size(), Registry::builtIn().size());
+
+  // Every cut, and every byte changed, is refused or read without harm; never a crash.
+  for (std::size_t length = 0; length < index.size(); ++length)
+    EXPECT_FALSE(Registry::fromIndex(index.substr(0, length))) << length;
+  for (std::size_t at = 0; at < index.size(); ++at) {
+    std::string damaged = index;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
+    if (const auto read = Registry::fromIndex(damaged)) {
+      for (const Assignment& one : read->matching("")) EXPECT_EQ(read->lookup(one.base)->base, one.base);
+    }
+  }
+  EXPECT_FALSE(Registry::fromIndex(index + "x"));
+}
+
 // ---- The registries compiled into the program ----
 
 TEST(BuiltInRegistry, TablesAreSortedAndNamesLieInsideTheirChunks) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,29 @@ TEST(CopyEditions, ReadsBesideAlternatingUpdatesEachGiveOneEdition) {
   stop = true;
   updates.join();
   EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+Registry registryOf(const std::vector<NamedText>& files) {
+  std::array<Registry::FileText, 4> texts;
+  for (std::size_t index = 0; index < texts.size(); ++index) texts[index] = {files[index].name, files[index].text};
+  return std::get<Registry>(Registry::fromFiles(texts));
+}
+
+// The index spares a run the parse while the files are those it was made from; a file changed
+// since (another size) is read instead.
+TEST(CopyEditions, TheIndexIsReadWhileTheFilesKeepTheirSizes) {
+  const TempFolder folder;
+  const std::filesystem::path copy = folder.path() / "registry";
+  std::vector<NamedText> files = editionOf("First");
+  const std::vector<NamedText> other = editionOf("Index");  // as long a word: the same sizes
+  files.push_back({std::string(copyIndexName),
+                   copyIndex({files[0].text, files[1].text, files[2].text, files[3].text}, registryOf(other)),
+                   std::nullopt});
+  const auto added = addEdition(copy, files);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(added));
+  EXPECT_EQ(vendorIn(copy), "Index Vendor 1");
+  std::ofstream(std::get<std::filesystem::path>(added) / "mam.csv", std::ios::app) << "MA-M,ABCDEF0,Added,Street\n";
+  EXPECT_EQ(vendorIn(copy), "First Vendor 1");
 }
 
 #ifndef _WIN32

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -41,22 +42,34 @@ class RegularFile final : public OpenFile {
  public:
   explicit RegularFile(int descriptor) : descriptor_(descriptor) {}
 
+  std::variant<FileStamp, std::string> stamp() override {
+    struct stat status {};
+    if (::fstat(descriptor_.get(), &status) != 0) return systemError();
+    return FileStamp{static_cast<std::uint64_t>(status.st_size), modifiedTime(status)};
+  }
+
   std::variant<FileText, std::string> readAll(std::size_t limit) override {
     struct stat status {};
     if (::fstat(descriptor_.get(), &status) != 0) return systemError();
     FileText file{{}, modifiedTime(status)};
     if (static_cast<std::uint64_t>(status.st_size) > limit) return tooLarge(limit);
-    file.text.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[64 * 1024];
+    // Read in place, then on past the size the file had, should it grow meanwhile.
+    std::size_t filled = 0;
+    file.text.resize(static_cast<std::size_t>(status.st_size) + 1);
     for (;;) {
-      const ssize_t got = ::read(descriptor_.get(), buffer, sizeof buffer);
+      if (filled == file.text.size()) {
+        if (filled > limit) return tooLarge(limit);
+        file.text.resize(std::min(filled * 2 + 4096, limit + 1));
+      }
+      const ssize_t got = ::read(descriptor_.get(), file.text.data() + filled, file.text.size() - filled);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return systemError();
-      if (got == 0) return file;
-      // A file that grows while it is read is held to the limit all the same.
-      if (file.text.size() + static_cast<std::size_t>(got) > limit) return tooLarge(limit);
-      file.text.append(buffer, static_cast<std::size_t>(got));
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
     }
+    if (filled > limit) return tooLarge(limit);
+    file.text.resize(filled);
+    return file;
   }
 
  private:

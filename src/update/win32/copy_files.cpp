@@ -32,6 +32,13 @@ class RegularFile final : public OpenFile {
  public:
   RegularFile(HANDLE handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
 
+  std::variant<FileStamp, std::string> stamp() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_.get(), &size)) return lastError();
+    std::error_code ignored;
+    return FileStamp{static_cast<std::uint64_t>(size.QuadPart), std::filesystem::last_write_time(path_, ignored)};
+  }
+
   std::variant<FileText, std::string> readAll(std::size_t limit) override {
     FileText file;
     std::error_code ignored;
