@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -43,12 +44,33 @@ bool isEditionName(std::string_view name) {
          });
 }
 
+constexpr std::size_t stampDigits = 16;
+
+std::string hexDigits(std::uint64_t value, std::size_t count) {
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string text(count, '0');
+  for (std::size_t at = count; at-- > 0; value >>= 4) text[at] = digits[value & 0xF];
+  return text;
+}
+
+std::string stampOf(std::chrono::system_clock::time_point time) {
+  const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  return hexDigits(static_cast<std::uint64_t>(since), stampDigits);
+}
+
+// When it was begun, then a random part: "edition-<stamp>-<random>". The stamps order the editions
+// without the file system's times, which not every system keeps for folders.
 std::string newEditionName() {
   std::random_device device;
-  std::string name(editionPrefix);
-  constexpr std::string_view digits = "0123456789abcdef";
-  for (int i = 0; i < 16; ++i) name += digits[device() % 16];
-  return name;
+  return std::string(editionPrefix) + stampOf(std::chrono::system_clock::now()) + "-" +
+         hexDigits((std::uint64_t{device()} << 32) | device(), 16);
+}
+
+// The stamp of an edition's name; empty for a name without one.
+std::string_view editionStamp(std::string_view name) {
+  if (name.size() < editionPrefix.size() + stampDigits + 1 || name[editionPrefix.size() + stampDigits] != '-')
+    return {};
+  return name.substr(editionPrefix.size(), stampDigits);
 }
 
 // Through the one output-file unit, whose commit also puts the bytes on the disk.
@@ -73,15 +95,23 @@ void removeEdition(const std::filesystem::path& edition) {
   std::filesystem::remove(edition, error);
 }
 
-// The editions but the one in use and the one it replaced; a killed update's unfinished edition too.
+// The editions begun before the one just replaced, a killed update's unfinished one among them.
+// Only those: an update that does not share the lock (a copy folder that two users reach through
+// links) may still be writing a newer one.
 void removeOldEditions(const std::filesystem::path& folder, const std::filesystem::path& inUse,
                        const std::optional<std::filesystem::path>& replaced) {
+  const bool replacedEdition = replaced && *replaced != folder;
+  const std::string before =
+      replacedEdition ? std::string(editionStamp(pathText(replaced->filename())))
+                      : stampOf(std::chrono::system_clock::now() - std::chrono::hours(1));
   std::error_code error;
   std::vector<std::filesystem::path> old;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::filesystem::path path = entry.path();
-    if (!isEditionName(pathText(path.filename())) || path == inUse || path == replaced) continue;
-    old.push_back(path);
+    const std::string name = pathText(path.filename());
+    if (!isEditionName(name) || path == inUse || path == replaced) continue;
+    const std::string_view stamp = editionStamp(name);
+    if (stamp.empty() || stamp < before) old.push_back(path);
   }
   for (const std::filesystem::path& path : old) removeEdition(path);
   if (replaced != folder) {

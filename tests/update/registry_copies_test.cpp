@@ -188,6 +188,13 @@ TEST(CopyEditions, EachUpdateKeepsTheEditionItReplacesAndRemovesTheOlderOnes) {
   EXPECT_EQ(editionsIn(copy), (std::vector<std::string>{std::min(expected[0], expected[1]),
                                                         std::max(expected[0], expected[1])}));
   EXPECT_EQ(vendorIn(copy), "Third Vendor 1");
+
+  // One newer than the edition replaced may be another user's update, writing through a link.
+  const std::string newer = "edition-ffffffffffffffff-0000000000000000";
+  std::filesystem::create_directory(copy / newer);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(copy, editionOf("Fourth"))));
+  EXPECT_TRUE(std::filesystem::exists(copy / newer));
+  EXPECT_EQ(editionsIn(copy).size(), 3u);
 }
 
 TEST(CopyEditions, APointerThatNamesNoEditionIsReportedNotFollowed) {
