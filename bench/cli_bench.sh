@@ -48,3 +48,36 @@ bench_case() {
 bench_case "window's table, 10^6" 1000000
 bench_case "window's table, 10^7" 10000000
 bench_case "--oui, all 2^24" 16777216 --oui 00:11:22
+
+# The start of a run with a user's registry copy against the start without one: a run that needs no
+# registry must not read the copy, and one that looks an address up reads it within twice the time
+# of the built-in copy. The copy is Debian's ieee-data, the size of the IEEE's files.
+# Twenty starts in a row, as one start is below the clock's resolution.
+twenty_runs() { for _ in $(seq 20); do "$@" > /dev/null; done; }
+export -f twenty_runs
+start_case() {
+  local label=$1 with without
+  shift
+  read -r with _ < <(XDG_DATA_HOME=$copy_home best_of bash -c 'twenty_runs "$@"' _ "$cli" "$@")
+  read -r without _ < <(XDG_DATA_HOME=$empty_home best_of bash -c 'twenty_runs "$@"' _ "$cli" "$@")
+  printf '%-34s %9s %9s %8s\n' "$label" "$with" "$without" "$(ratio "$with" "$without")"
+}
+
+if [[ -r /usr/share/ieee-data/oui.csv ]]; then
+  copy_home=$(mktemp -d)
+  empty_home=$(mktemp -d)
+  trap 'rm -rf "$copy_home" "$empty_home"' EXIT
+  mkdir "$copy_home/source"
+  cp /usr/share/ieee-data/{oui,mam,iab}.csv "$copy_home/source/"
+  # ieee-data has no MA-S file: one of the IEEE's size (about 6,000 rows).
+  {
+    echo 'Registry,Assignment,Organization Name,Organization Address'
+    for row in $(seq 0 5999); do printf 'MA-S,70B3D%04X,Maker %d,Street\n' "$row" "$row"; done
+  } > "$copy_home/source/oui36.csv"
+  XDG_DATA_HOME=$copy_home "$cli" registry update --force --from "$copy_home/source" > /dev/null
+  echo
+  printf '%-34s %9s %9s %8s\n' "20 run starts, processor s" "copy" "built-in" ratio
+  runs=5
+  start_case "--local -n 1 (needs no registry)" --local -n 1
+  start_case "--lookup (reads the copy)" --lookup 00:00:0C:00:00:00
+fi

@@ -27,9 +27,15 @@ std::optional<RequestProblem> countProblem(std::uint64_t count, const AddressPoo
 
 std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
                                                          const Registry& registry) {
+  return chooseSource(request, [&]() -> const Registry& { return registry; });
+}
+
+std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
+                                                         const std::function<const Registry&()>& registryOf) {
   if (request.local) return AddressSource::locallyAdministered();
   if (!request.vendor && request.prefixes.empty() && request.blocks.empty())
     return AddressSource::windowTable();
+  const Registry& registry = registryOf();
   std::vector<MacBlock> blocks = request.blocks;
   for (const std::uint32_t prefix : request.prefixes)
     blocks.push_back(prefixBlock(static_cast<MacAddress>(prefix) << 24, 24));

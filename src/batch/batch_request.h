@@ -5,6 +5,7 @@
 // same bytes in both.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,10 @@ struct RequestProblem {
   std::string message;
 };
 
+// `registry` is called only for a request that names prefixes, blocks or a vendor: the others
+// need no registry, and a copy read from disk costs the start of every run.
+std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
+                                                         const std::function<const Registry&()>& registry);
 std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
                                                          const Registry& registry);
 

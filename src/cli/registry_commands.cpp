@@ -63,6 +63,8 @@ class ProgressLines final : public UpdateObserver {
     out_.write(line + ", " + std::to_string(outcome.rows) + " assignments\n");
   }
 
+  void waiting() override { out_.write("Waiting for another update of this registry copy to end\n"); }
+
   void endLine() {
     if (terminal_) out_.write("\r\x1b[K");
   }
@@ -82,12 +84,13 @@ void warnInto(RunStreams& streams, const std::string& line) { streams.reportWarn
 std::optional<ChosenCopy> copyInUse(const CliOptions& options, RunStreams& streams) {
   if (options.registryDirectory) {
     const std::filesystem::path folder = pathFromUtf8(*options.registryDirectory);
-    auto loaded = Registry::fromDirectory(folder);
-    if (const RegistryError* error = std::get_if<RegistryError>(&loaded)) {
-      streams.reportError("--registry: " + describeRegistryError(*error));
+    auto loaded = readCopy(folder);
+    if (const std::string* error = std::get_if<std::string>(&loaded)) {
+      streams.reportError("--registry: " + *error);
       return std::nullopt;
     }
-    return ChosenCopy{CopyKind::given, folder, std::move(std::get<Registry>(loaded))};
+    ReadCopy& copy = std::get<ReadCopy>(loaded);
+    return ChosenCopy{CopyKind::given, folder, std::move(copy.registry), std::move(copy.dates)};
   }
   return chooseCopy(platformCopyPlaces(), [&](const std::string& line) { warnInto(streams, line); });
 }
@@ -120,7 +123,7 @@ int updateRegistryCopy(const CliOptions& options, RunStreams& streams) {
     streams.reportError("registry update: " + *error + "; the copy in use stays");
     return exitFailure;
   }
-  const std::string where = escapedText(utf8FromPath(settings.target));
+  const std::string where = shownPath(settings.target);
   streams.output.write(std::get<UpdateResult>(result).upToDate
                            ? "The registry in " + where + " is up to date\n"
                            : "Updated the registry in " + where + "\n");
@@ -132,7 +135,7 @@ std::optional<std::string> registryInfoText(const CliOptions& options, RunStream
   if (!copy) return std::nullopt;
   std::string text = "copy: " + std::string(copyKindName(copy->kind)) + "\n";
   text += "folder: " +
-          (copy->folder ? escapedText(utf8FromPath(*copy->folder)) : std::string("(compiled into the program)")) + "\n";
+          (copy->folder ? shownPath(*copy->folder) : std::string("(compiled into the program)")) + "\n";
   for (const CopyFileInfo& file : describeCopy(*copy)) {
     char line[128];
     std::snprintf(line, sizeof line, "%-10s %-10s %7zu assignments\n", std::string(file.file).c_str(),

@@ -33,15 +33,20 @@ class Unmet : public std::runtime_error {
 
 std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
 
-// The registry --registry names, else the copy in use (see registry_commands.h).
+// The registry --registry names, else the copy in use (see registry_commands.h); read when first
+// asked for, as a run that needs none should not pay for reading a copy.
 class RegistryChoice {
  public:
-  RegistryChoice(const CliOptions& options, RunStreams& streams) : copy_(copyInUse(options, streams)) {
-    if (!copy_) throw Unmet();
+  RegistryChoice(const CliOptions& options, RunStreams& streams) : options_(options), streams_(streams) {}
+  const Registry& get() {
+    if (!copy_) copy_ = copyInUse(options_, streams_);
+    if (!copy_) throw Unmet{};
+    return copy_->registry;
   }
-  const Registry& get() const { return copy_->registry; }
 
  private:
+  const CliOptions& options_;
+  RunStreams& streams_;
   std::optional<ChosenCopy> copy_;
 };
 
@@ -139,9 +144,9 @@ std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
 }
 
 int generate(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options, streams);
-  auto chosen = chooseSource(poolRequestOf(options), registry.get());
-  if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet(cliMessage(*problem));
+  RegistryChoice registry(options, streams);
+  auto chosen = chooseSource(poolRequestOf(options), [&]() -> const Registry& { return registry.get(); });
+  if (const RequestProblem* problem = std::get_if<RequestProblem>(&chosen)) throw Unmet{cliMessage(*problem)};
   const AddressSource& source = std::get<AddressSource>(chosen);
   std::vector<std::uint64_t> excluded = excludedIndices(options, source.pool());
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
@@ -204,15 +209,16 @@ bool lookUpInputLines(const CliOptions& options, const Registry& registry, RunSt
 }
 
 int lookUp(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options, streams);
+  RegistryChoice choice(options, streams);
+  const Registry& registry = choice.get();
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
   bool allRead;
   if (options.lookupAddresses.empty()) {
-    allRead = lookUpInputLines(options, registry.get(), streams, out);
+    allRead = lookUpInputLines(options, registry, streams, out);
   } else {
     std::vector<std::string> errors;
-    allRead = lookUpAddresses(options.lookupAddresses, registry.get(), lookupLayoutOf(options), out, errors);
+    allRead = lookUpAddresses(options.lookupAddresses, registry, lookupLayoutOf(options), out, errors);
     for (const std::string& error : errors) streams.reportError(error);
   }
   if (!allRead) {
@@ -224,11 +230,12 @@ int lookUp(const CliOptions& options, RunStreams& streams) {
 }
 
 int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
-  const RegistryChoice registry(options, streams);
+  RegistryChoice choice(options, streams);
+  const Registry& registry = choice.get();
   Destination destination(options, streams.output);
   BufferedWriter out(destination.sink());
-  if (listVendors(options.vendorFilter, registry.get(), lookupLayoutOf(options), out) == 0) {
-    throw Unmet("--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter));
+  if (listVendors(options.vendorFilter, registry, lookupLayoutOf(options), out) == 0) {
+    throw Unmet{"--list-vendors: no assignment's organisation contains " + quotedText(options.vendorFilter)};
   }
   destination.complete(out.flush());
   return exitSuccess;

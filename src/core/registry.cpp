@@ -1,9 +1,8 @@
 #include "core/registry.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstring>
 #include <limits>
-#include <system_error>
 #include <utility>
 
 #include "core/case_fold.h"
@@ -16,15 +15,14 @@ constexpr std::size_t kindCount = 4;
 
 struct KindInfo {
   std::string_view name;
-  std::string_view fileName;
   std::uint8_t prefixBits;
 };
 
 constexpr std::array<KindInfo, kindCount> kindInfos = {{
-    {"MA-L", "oui.csv", 24},
-    {"MA-M", "mam.csv", 28},
-    {"MA-S", "oui36.csv", 36},
-    {"IAB", "iab.csv", 36},
+    {"MA-L", 24},
+    {"MA-M", 28},
+    {"MA-S", 36},
+    {"IAB", 36},
 }};
 
 constexpr std::array<RegistryKind, kindCount> allKinds = {RegistryKind::maL, RegistryKind::maM,
@@ -239,35 +237,6 @@ std::variant<RegistryCsvRow, std::string> readRow(const std::vector<std::string>
   return RegistryCsvRow{*prefix, std::move(*organisation)};
 }
 
-// ---- Files ----
-
-std::string pathText(const std::filesystem::path& path) {
-  // UTF-8 whatever the platform; a Windows name that is not valid UTF-16 has no UTF-8 form.
-  try {
-    const std::u8string text = path.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-  } catch (...) {
-    return "(a file name that is not Unicode)";
-  }
-}
-
-std::variant<std::string, std::string_view> readWholeFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return std::string_view("not found");
-  if (error) return std::string_view("cannot be examined");
-  if (std::filesystem::is_directory(status)) return std::string_view("is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string_view("cannot be opened");
-  std::string text;
-  char buffer[64 * 1024];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return std::string_view("cannot be read");
-  return text;
-}
-
 // ---- Lookup helpers ----
 
 // Cuts a name to at most `limit` bytes without splitting a UTF-8 sequence.
@@ -373,19 +342,88 @@ const Registry& Registry::builtIn() {
   return registry;
 }
 
-std::variant<Registry, RegistryError> Registry::fromDirectory(const std::filesystem::path& directory) {
+std::variant<Registry, RegistryError> Registry::fromFiles(const std::array<FileText, 4>& files) {
   std::array<std::vector<RegistryCsvRow>, kindCount> rowsByKind;
   for (const RegistryKind kind : allKinds) {
-    const std::filesystem::path path = directory / kindInfos[indexOf(kind)].fileName;
-    const std::string name = pathText(path);
-    const auto text = readWholeFile(path);
-    if (const auto* reason = std::get_if<std::string_view>(&text))
-      return RegistryError{name, 0, std::string(*reason)};
-    auto rows = parseRegistryCsv(std::get<std::string>(text), kind, name);
+    const FileText& file = files[indexOf(kind)];
+    auto rows = parseRegistryCsv(file.csv, kind, file.name);
     if (auto* error = std::get_if<RegistryError>(&rows)) return std::move(*error);
     rowsByKind[indexOf(kind)] = std::get<std::vector<RegistryCsvRow>>(std::move(rows));
   }
   return Registry(std::move(rowsByKind));
+}
+
+namespace {
+
+// The index: this tag, the row count of each registry and the names' length (8 bytes each, the
+// machine's order), the rows as RegistryRow holds them (from byte 64, so aligned for it), then the
+// names. Written and read on one machine; read in place, without a copy.
+constexpr std::string_view indexTag = "macbatch registry index\n";
+constexpr std::size_t indexRowsAt = 64;
+static_assert(indexTag.size() + 5 * sizeof(std::uint64_t) == indexRowsAt);
+static_assert(sizeof(RegistryRow) == 16 && indexRowsAt % alignof(RegistryRow) == 0);
+
+template <class T>
+void appendBytes(std::string& bytes, const T& value) {
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+}  // namespace
+
+std::string Registry::index() const {
+  std::string names;
+  std::string rows;
+  std::array<std::uint64_t, kindCount> counts{};
+  for (const RegistryKind kind : allKinds) {
+    counts[indexOf(kind)] = tables_.rows[indexOf(kind)].size();
+    for (const RegistryRow& row : tables_.rows[indexOf(kind)]) {
+      const std::string_view name = tables_.nameChunks[row.nameChunk].substr(row.nameOffset, row.nameLength);
+      appendBytes(rows, RegistryRow{row.prefix, static_cast<std::uint32_t>(names.size()), 0, row.nameLength});
+      names.append(name);
+    }
+  }
+  std::string bytes(indexTag);
+  for (const std::uint64_t count : counts) appendBytes(bytes, count);
+  appendBytes(bytes, static_cast<std::uint64_t>(names.size()));
+  return bytes + rows + names;
+}
+
+std::optional<Registry> Registry::fromIndex(std::string whole) {
+  if (whole.size() < indexRowsAt || !whole.starts_with(indexTag)) return std::nullopt;
+  std::array<std::uint64_t, kindCount + 1> counts{};  // and the names' length
+  std::memcpy(counts.data(), whole.data() + indexTag.size(), sizeof counts);
+  const std::uint64_t namesLength = counts[kindCount];
+  const std::size_t rowBytes = whole.size() - indexRowsAt;
+  std::uint64_t rowCount = 0;
+  for (std::size_t kind = 0; kind < kindCount; ++kind) {
+    if (counts[kind] > rowBytes / sizeof(RegistryRow)) return std::nullopt;
+    rowCount += counts[kind];
+  }
+  if (rowCount > rowBytes / sizeof(RegistryRow) || rowBytes - rowCount * sizeof(RegistryRow) != namesLength)
+    return std::nullopt;
+  auto owned = std::make_shared<OwnedTables>();
+  owned->chunkTexts.push_back(std::move(whole));
+  const std::string& kept = owned->chunkTexts.back();
+  owned->chunks.push_back(std::string_view(kept).substr(kept.size() - static_cast<std::size_t>(namesLength)));
+  // The allocation holds the rows as objects of their own (an implicit-lifetime type), aligned.
+  const auto* row = reinterpret_cast<const RegistryRow*>(kept.data() + indexRowsAt);
+  Registry registry;
+  for (const RegistryKind kind : allKinds) {
+    const std::uint8_t bits = kindInfos[indexOf(kind)].prefixBits;
+    const std::span<const RegistryRow> rows(row, static_cast<std::size_t>(counts[indexOf(kind)]));
+    // Sorted, unique, in range: lookups search the rows by halves and cut names by these numbers.
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+      if ((at > 0 && rows[at - 1].prefix >= rows[at].prefix) || rows[at].prefix >> bits != 0 ||
+          rows[at].nameChunk != 0 || std::uint64_t{rows[at].nameOffset} + rows[at].nameLength > namesLength) {
+        return std::nullopt;
+      }
+    }
+    registry.tables_.rows[indexOf(kind)] = rows;
+    row += rows.size();
+  }
+  registry.tables_.nameChunks = owned->chunks;
+  registry.owned_ = std::move(owned);
+  return registry;
 }
 
 std::optional<Assignment> Registry::lookup(MacAddress address) const {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,9 +61,21 @@ class Registry {
   // The registries compiled into the program (see tools/make_registry.py).
   static const Registry& builtIn();
 
-  // Reads oui.csv, mam.csv, oui36.csv and iab.csv from `directory` (a newer download). A file that is
-  // missing or unreadable, or a row that is not a registry row, gives an error naming the file and the line.
-  static std::variant<Registry, RegistryError> fromDirectory(const std::filesystem::path& directory);
+  // The texts of the four files (oui.csv, mam.csv, oui36.csv, iab.csv), in the order of
+  // RegistryKind; reading them is the update layer's (update/registry_copies.h). A row that is not a
+  // registry row gives an error naming the file, by its given name, and the line.
+  struct FileText {
+    std::string name;
+    std::string_view csv;
+  };
+  static std::variant<Registry, RegistryError> fromFiles(const std::array<FileText, 4>& files);
+
+  // The tables as bytes that fromIndex reads back without parsing any CSV: an update writes them
+  // beside the files, so that a run starts about as fast with a copy as with the built-in tables.
+  std::string index() const;
+  // nullopt for bytes that are not an index of this version's, or a damaged one. The registry keeps
+  // the bytes, its names among them.
+  static std::optional<Registry> fromIndex(std::string bytes);
 
   // The longest assignment that covers the address, across all four registries.
   std::optional<Assignment> lookup(MacAddress address) const;

@@ -1,5 +1,7 @@
 #include "files/file_path.h"
 
+#include "core/quoted_text.h"
+
 namespace macbatch {
 
 std::filesystem::path pathFromUtf8(std::string_view text) {
@@ -14,5 +16,7 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return "(a file name that is not Unicode)";
   }
 }
+
+std::string shownPath(const std::filesystem::path& path) { return escapedText(utf8FromPath(path)); }
 
 }  // namespace macbatch

@@ -13,4 +13,8 @@ std::filesystem::path pathFromUtf8(std::string_view text);
 // The path as UTF-8, for messages; a Windows name that is not valid UTF-16 keeps its units.
 std::string utf8FromPath(const std::filesystem::path& path);
 
+// The path as a message shows it: control characters escaped, so that a hostile name cannot act on
+// the terminal.
+std::string shownPath(const std::filesystem::path& path);
+
 }  // namespace macbatch

@@ -31,6 +31,10 @@ inline constexpr std::string_view registryHeader =
 // ends at a line end parses cleanly, and would otherwise make lookups say "unknown".
 inline constexpr std::size_t keptRowsPercent = 90;
 
+// Far above any file the IEEE publishes (about 4 MB in all): a larger one is refused, never read
+// until the memory runs out.
+inline constexpr std::size_t largestRegistryFile = 64 * 1024 * 1024;
+
 struct CheckedFile {
   std::size_t rows;  // distinct assignments
 };

@@ -1,13 +1,19 @@
 #pragma once
-// Replacing the folder of a registry copy whole: the new files go into a folder beside it (one of
-// each run's own), then two renames swap the folders. A run killed at any moment leaves the old folder or the
-// new one complete; killed between the renames, only "<folder>.old" is left, which readers take and the next
-// update puts back.
+// The folder of a registry copy holds its editions, each in a folder of its own ("edition-..."), and
+// a pointer file, "current", that names the edition in use. An update writes a new edition beside
+// the others and switches the pointer with one rename, so that a run reads one edition whole however
+// updates run beside it. The edition the pointer named before stays, for the readers that read the
+// pointer just before the switch; the next update removes it. The copy folder itself is never
+// moved, so a folder that is a symbolic link stays one.
+//
+// Copies made before editions are still read: the four files in the copy folder itself (they count
+// as the edition replaced, removed by the update after), or "<folder>.old" alone, which a swap of
+// whole folders cut between its two renames left, and which the next update puts back.
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
+#include <variant>
 #include <vector>
 
 namespace macbatch {
@@ -18,16 +24,17 @@ struct NamedText {
   std::optional<std::filesystem::file_time_type> modified;  // the data's own date, when known
 };
 
-std::filesystem::path previousFolderOf(const std::filesystem::path& folder);
+// The folder that holds the four files of the copy in `folder` now; nullopt when there is no copy.
+// The error names a pointer that cannot be read.
+std::variant<std::optional<std::filesystem::path>, std::string> currentEdition(const std::filesystem::path& folder);
 
-// The folder, or its previous one when a swap was cut between its renames; nullopt when neither is.
-std::optional<std::filesystem::path> existingCopyFolder(const std::filesystem::path& folder);
-
-// Puts back the previous folder when a swap was cut between its renames.
+// Puts back the folder of a copy made before editions when its swap was cut between its renames.
 void recoverCopyFolder(const std::filesystem::path& folder);
 
-// Writes `files` into a fresh folder beside `folder` and swaps it in. The error says what failed.
-std::optional<std::string> replaceCopyFolder(const std::filesystem::path& folder,
-                                             const std::vector<NamedText>& files);
+// Writes `files` as a new edition of the copy in `folder` and puts it in use, then removes the
+// editions older than the one it replaces. Only under the update lock (see registry_update.h). Gives
+// the new edition's folder, or what failed; nothing of the new edition is left after a failure.
+std::variant<std::filesystem::path, std::string> addEdition(const std::filesystem::path& folder,
+                                                            const std::vector<NamedText>& files);
 
 }  // namespace macbatch

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "files/file_path.h"
+#include "update/copy_files.h"
+#include "update/registry_copies.h"
 #include "update/registry_files.h"
 #include "update/registry_folder.h"
 
@@ -29,14 +30,13 @@ struct Validators {
 
 using ValidatorTable = std::map<std::string, Validators, std::less<>>;
 
+// The text of a regular file; nullopt for a missing one, a pipe, a device or one that cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+  auto opened = copy_files::openRegularFile(path);
+  if (!std::holds_alternative<std::unique_ptr<copy_files::OpenFile>>(opened)) return std::nullopt;
+  auto read = std::get<std::unique_ptr<copy_files::OpenFile>>(opened)->readAll(largestRegistryFile);
+  if (!std::holds_alternative<copy_files::FileText>(read)) return std::nullopt;
+  return std::move(std::get<copy_files::FileText>(read).text);
 }
 
 std::string withoutTabs(std::string text) {
@@ -166,7 +166,7 @@ std::variant<Fetched, std::string> copyFile(const std::filesystem::path& folder,
                                             const std::optional<std::string>& previous) {
   const std::filesystem::path path = folder / file.name;
   std::optional<std::string> text = readFile(path);
-  if (!text) return std::string(file.name) + ": " + utf8FromPath(path) + " cannot be read";
+  if (!text) return std::string(file.name) + ": " + shownPath(path) + " cannot be read";
   const bool unchanged = previous == text;
   return Fetched{std::move(*text), unchanged, {}, modifiedTime(path)};
 }
@@ -216,20 +216,32 @@ std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std:
 
 std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& settings, const Registry& inUse,
                                                        Fetcher* fetcher, UpdateObserver& observer) {
+  // Taken before the download, so that a folder that cannot be written is found at once.
+  const std::filesystem::path lockFile = std::filesystem::path(settings.target) += ".lock";
+  std::error_code error;
+  std::filesystem::create_directories(settings.target.parent_path(), error);
+  if (error) return shownPath(settings.target.parent_path()) + ": cannot be made (" + error.message() + ")";
+  auto locked = copy_files::takeUpdateLock(lockFile, [&] { observer.waiting(); });
+  if (auto* cause = std::get_if<std::string>(&locked)) return shownPath(lockFile) + ": cannot be locked (" + *cause + ")";
   recoverCopyFolder(settings.target);
   // A copy that cannot be read is fetched whole: a 304 would keep it broken for good.
-  const bool copyReadable = std::holds_alternative<Registry>(Registry::fromDirectory(settings.target));
-  const ValidatorTable oldValidators = copyReadable ? readValidators(settings.target) : ValidatorTable{};
+  const auto current = currentEdition(settings.target);
+  const auto* edition = std::get_if<std::optional<std::filesystem::path>>(&current);
+  const std::optional<std::filesystem::path> inUseFolder =
+      edition != nullptr && *edition && std::holds_alternative<ReadCopy>(readCopy(settings.target)) ? *edition
+                                                                                                    : std::nullopt;
+  const ValidatorTable oldValidators = inUseFolder ? readValidators(*inUseFolder) : ValidatorTable{};
   ValidatorTable newValidators;
   std::vector<NamedText> files;
   UpdateResult result;
   result.upToDate = true;
   for (std::size_t index = 0; index < registryFiles.size(); ++index) {
     const RegistryFile& file = registryFiles[index];
-    const std::optional<std::string> previous = readFile(settings.target / file.name);
+    const std::optional<std::string> previous =
+        inUseFolder ? readFile(*inUseFolder / file.name) : std::optional<std::string>();
     std::variant<Fetched, std::string> got;
     if (settings.source.folder) {
-      observer.starting(file.name, utf8FromPath(*settings.source.folder / file.name));
+      observer.starting(file.name, shownPath(*settings.source.folder / file.name));
       got = copyFile(*settings.source.folder, file, previous);
     } else {
       const std::string url = settings.source.mirror ? addressIn(*settings.source.mirror, file.name)
@@ -247,12 +259,23 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
     observer.finished(outcome);
     result.upToDate = result.upToDate && fetched.unchanged;
     if (!fetched.validators.url.empty()) newValidators[std::string(file.name)] = fetched.validators;
-    if (fetched.unchanged) fetched.modified = modifiedTime(settings.target / file.name);
+    if (fetched.unchanged && inUseFolder) fetched.modified = modifiedTime(*inUseFolder / file.name);
     files.push_back({std::string(file.name), std::move(fetched.text), fetched.modified});
   }
-  if (result.upToDate) return result;
+  // A copy of an earlier version, without an index, is written again with one.
+  std::error_code unknown;
+  if (result.upToDate && inUseFolder && std::filesystem::is_regular_file(*inUseFolder / copyIndexName, unknown))
+    return result;
+  std::array<Registry::FileText, 4> texts;
+  for (std::size_t index = 0; index < texts.size(); ++index) texts[index] = {files[index].name, files[index].text};
+  auto checked = Registry::fromFiles(texts);
+  if (auto* error = std::get_if<RegistryError>(&checked)) return describeRegistryError(*error);
+  files.push_back({std::string(copyIndexName),
+                   copyIndex({files[0].text, files[1].text, files[2].text, files[3].text}, std::get<Registry>(checked)),
+                   std::nullopt});
   files.push_back({std::string(validatorsName), writeValidators(newValidators), std::nullopt});
-  if (auto failure = replaceCopyFolder(settings.target, files)) return std::move(*failure);
+  auto added = addEdition(settings.target, files);
+  if (auto* failure = std::get_if<std::string>(&added)) return std::move(*failure);
   return result;
 }
 

@@ -51,10 +51,14 @@ class UpdateObserver {
   virtual void progressed(std::string_view /*file*/, const FetchProgress& /*progress*/) {}
   virtual void retrying(std::string_view /*file*/, std::string_view /*why*/, std::chrono::seconds /*wait*/) {}
   virtual void finished(const FileOutcome& /*outcome*/) {}
+  // Another update of the same copy is running; this one waits for it to end.
+  virtual void waiting() {}
 };
 
 // `inUse` is the copy that lookups use now, the measure of the 90 % check. `fetcher` may be null
-// when the source is a folder. The error names the file and the cause; the copy in use then stays.
+// when the source is a folder. One update at a time changes a copy: the others wait on the lock file
+// "<target>.lock" beside it, then find the copy as the first left it. The error names the file and
+// the cause; the copy in use then stays.
 std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& settings, const Registry& inUse,
                                                        Fetcher* fetcher, UpdateObserver& observer);
 

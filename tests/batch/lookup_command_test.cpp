@@ -19,7 +19,7 @@ class LookupCommand : public ::testing::Test {
   LookupCommand() { testing::writeRegistryFiles(folder_); }
 
   const Registry& registry() {
-    if (!registry_) registry_ = std::get<Registry>(Registry::fromDirectory(folder_.path()));
+    if (!registry_) registry_ = std::get<Registry>(testing::registryFromFolder(folder_.path()));
     return *registry_;
   }
 

@@ -216,7 +216,7 @@ printf '\033]0;PWNED\007\033[2J\n' | "$cli" --lookup >"$work/out" 2>"$work/err"
 hostile=$'x\033]0;PWNED\007\ny'
 printf 'zz\n' >"$work/$hostile"
 for arguments in "-o|$work/missing/$hostile" "--exclude|$work/$hostile" "--vendor|$hostile" "--list-vendors|$hostile" \
-  "--oui|$hostile" "--format|$hostile" "registry|info|$hostile" "--registry|$work/$hostile" "--lookup|$hostile"; do
+  "--oui|$hostile" "--format|$hostile" "registry|info|$hostile" "--lookup|00:1B:63:84:45:E6|--registry|$work/$hostile" "--lookup|$hostile"; do
   IFS='|' read -r -a argv <<<"$arguments"
   "$cli" "${argv[@]}" >/dev/null 2>"$work/err"
   [[ $? != 0 && $(wc -l <"$work/err") -le 2 ]] && ! grep -q $'\033' "$work/err" && grep -qF '\x1B]0;PWNED' "$work/err" ||

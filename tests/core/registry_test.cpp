@@ -15,6 +15,7 @@
 
 #include "core/mac_address.h"
 #include "core/registry_data.h"
+#include "support/registry_files.h"
 #include "support/temp_folder.h"
 
 namespace macbatch {
@@ -37,13 +38,8 @@ std::vector<Row> rowsOf(const std::vector<RegistryCsvRow>& rows) {
   return plain;
 }
 
-std::string utf8Path(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 Registry loadFixture() {
-  auto loaded = Registry::fromDirectory(fixtureFolder);
+  auto loaded = testing::registryFromFolder(fixtureFolder);
   if (const auto* error = std::get_if<RegistryError>(&loaded)) {
     ADD_FAILURE() << describeRegistryError(*error);
     return Registry(std::array<std::vector<RegistryCsvRow>, 4>{});
@@ -287,56 +283,32 @@ TEST(Registry, CutsOverlongNamesAtACharacterBoundary) {
   EXPECT_EQ(registry.lookup(0x00D0EF000000)->organisation, std::string(65534, 'a'));
 }
 
-TEST(Registry, FromDirectoryReportsTheFileAndLine) {
-  const auto fixtureText = [](std::string_view name) {
-    std::ifstream in(fixtureFolder / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+TEST(RegistryIndex, GivesBackTheSameTablesAndRefusesDamagedBytes) {
+  const Registry fixture = loadFixture();
+  const std::string index = fixture.index();
+  const std::optional<Registry> back = Registry::fromIndex(index);
+  ASSERT_TRUE(back);
+  for (const RegistryKind kind : {RegistryKind::maL, RegistryKind::maM, RegistryKind::maS, RegistryKind::iab})
+    EXPECT_EQ(back->size(kind), fixture.size(kind));
+  const auto names = [](const std::vector<Assignment>& found) {
+    std::vector<std::pair<MacAddress, std::string>> pairs;
+    for (const Assignment& one : found) pairs.emplace_back(one.base, std::string(one.organisation));
+    return pairs;
   };
-  struct Case {
-    const char* what;
-    std::vector<std::pair<std::string, std::optional<std::string>>> files;  // nullopt: a folder
-    const char* file;
-    std::size_t line;
-    const char* reasonPart;
-  };
-  const std::string allButIab[] = {"oui.csv", "mam.csv", "oui36.csv"};
-  std::vector<std::pair<std::string, std::optional<std::string>>> goodThree;
-  for (const std::string& name : allButIab) goodThree.emplace_back(name, fixtureText(name));
-  auto withIab = [&](std::string text) {
-    auto files = goodThree;
-    files.emplace_back("iab.csv", std::move(text));
-    return files;
-  };
-  const Case cases[] = {
-      {"empty folder", {}, "oui.csv", 0, "not found"},
-      {"only oui.csv", {{"oui.csv", fixtureText("oui.csv")}}, "mam.csv", 0, "not found"},
-      {"oui.csv is a folder", {{"oui.csv", std::nullopt}}, "oui.csv", 0, "is a folder"},
-      {"bad row", withIab(std::string(header) + "IAB,0050C2123,Lab,\nIAB,0050C212,Lab,\n"), "iab.csv", 3,
-       "not 9 hex digits"},
-      {"empty iab.csv", withIab(""), "iab.csv", 0, "empty"},
-  };
-  for (const Case& c : cases) {
-    const testing::TempFolder folder;
-    for (const auto& [name, text] : c.files) {
-      if (text) {
-        folder.write(name, *text);
-      } else {
-        std::filesystem::create_directory(folder.path() / name);
-      }
+  EXPECT_EQ(names(back->matching("")), names(fixture.matching("")));
+  EXPECT_EQ(Registry::fromIndex(Registry::builtIn().index())->size(), Registry::builtIn().size());
+
+  // Every cut, and every byte changed, is refused or read without harm; never a crash.
+  for (std::size_t length = 0; length < index.size(); ++length)
+    EXPECT_FALSE(Registry::fromIndex(index.substr(0, length))) << length;
+  for (std::size_t at = 0; at < index.size(); ++at) {
+    std::string damaged = index;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
+    if (const auto read = Registry::fromIndex(damaged)) {
+      for (const Assignment& one : read->matching("")) EXPECT_EQ(read->lookup(one.base)->base, one.base);
     }
-    const auto loaded = Registry::fromDirectory(folder.path());
-    const auto* error = std::get_if<RegistryError>(&loaded);
-    if (error == nullptr) {
-      ADD_FAILURE() << c.what << ": loaded";
-      continue;
-    }
-    EXPECT_EQ(error->file, utf8Path(folder.path() / c.file)) << c.what;
-    EXPECT_EQ(error->line, c.line) << c.what;
-    EXPECT_NE(error->reason.find(c.reasonPart), std::string::npos) << c.what << ": " << error->reason;
   }
-  const auto missing = Registry::fromDirectory(fixtureFolder / "no such folder");
-  ASSERT_TRUE(std::holds_alternative<RegistryError>(missing));
-  EXPECT_EQ(std::get<RegistryError>(missing).line, 0u);
+  EXPECT_FALSE(Registry::fromIndex(index + "x"));
 }
 
 // ---- The registries compiled into the program ----

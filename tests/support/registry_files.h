@@ -1,7 +1,15 @@
 #pragma once
 // A small registry in the form of the IEEE's CSV files, for --registry and lookups.
 
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <variant>
+
+#include "core/registry.h"
 
 #include "support/temp_folder.h"
 
@@ -23,6 +31,21 @@ inline void writeRegistryFiles(const TempFolder& folder) {
   folder.write("mam.csv", std::string(csvHeader) + "MA-M,70B3D5A,Medium Block Company,6 Main Street\r\n");
   folder.write("oui36.csv", std::string(csvHeader) + "MA-S,70B3D5A12,Small Block Company,7 Main Street\r\n");
   folder.write("iab.csv", std::string(csvHeader) + "IAB,0050C2123,Individual Block Lab,9 Main Street\r\n");
+}
+
+// The four files of `folder` parsed, as the update layer's readCopy parses them once read.
+inline std::variant<Registry, RegistryError> registryFromFolder(const std::filesystem::path& folder) {
+  constexpr std::array<const char*, 4> names = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
+  std::array<std::string, 4> texts;
+  std::array<Registry::FileText, 4> files;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    std::ifstream in(folder / names[index], std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    texts[index] = std::move(text).str();
+    files[index] = {names[index], texts[index]};
+  }
+  return Registry::fromFiles(files);
 }
 
 }  // namespace macbatch::testing

@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -21,7 +22,9 @@ SERVER = os.environ.get("MACBATCH_TEST_SERVER", "")
 HEADER = "Registry,Assignment,Organization Name,Organization Address\n"
 
 
-class RegistryUpdateCommand(unittest.TestCase):
+class UserCopyCase(unittest.TestCase):
+    """A user data folder of the test's own, holding the fixture as the updated copy."""
+
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="macbatch-update-")
         self.copy = os.path.join(self.home, "macbatch", "registry")
@@ -39,6 +42,9 @@ class RegistryUpdateCommand(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, "")
         return result.stdout.rstrip("\n").split("\t", 1)[1]
+
+
+class RegistryUpdateCommand(UserCopyCase):
 
     def test_a_good_update_switches_lookups_and_says_one_line_a_file(self):
         self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "Old Vendor 1")
@@ -128,6 +134,88 @@ class RegistryUpdateCommand(unittest.TestCase):
             process.wait()
             vendor = self.vendor_of("00:10:00:00:00:00")
             self.assertIn(vendor, ("First Maker 4096, Ltd.", "Second Maker 4096, Ltd."))
+
+
+def write_edition(folder, edition, rows):
+    """Four files whose every name says which edition they belong to."""
+    os.makedirs(folder, exist_ok=True)
+    for name, kind, digits in [("oui.csv", "MA-L", 6), ("mam.csv", "MA-M", 7),
+                               ("oui36.csv", "MA-S", 9), ("iab.csv", "IAB", 9)]:
+        with open(os.path.join(folder, name), "w") as out:
+            out.write(HEADER)
+            for row in range(rows if kind in ("MA-L", "MA-M") else 200):
+                out.write(f'{kind},{row + 0x1000000 if kind == "MA-M" else row:0{digits}X},"{edition} Maker {row}",Street\n')
+
+
+class TheCopyInUse(UserCopyCase):
+    """What runs beside updates, and a copy holding what is not a file, may see."""
+
+    def test_lookups_beside_alternating_updates_read_one_edition_each(self):
+        editions = [os.path.join(self.home, name) for name in ("First", "Second")]
+        for folder in editions:
+            write_edition(folder, os.path.basename(folder), 20000)
+        self.assertEqual(self.cli("registry", "update", "--force", "--from", editions[0]).returncode, 0)
+        stop = threading.Event()
+        failures = []
+
+        def update_in_turn():
+            turn = 1
+            while not stop.is_set():
+                done = self.cli("registry", "update", "--force", "--from", editions[turn % 2])
+                if done.returncode != 0:
+                    failures.append(done.stderr)
+                turn += 1
+
+        updater = threading.Thread(target=update_in_turn)
+        updater.start()
+        try:
+            for _ in range(40):
+                # 00:10:00 is row 4096 of MA-L; 10:00:00:0 is row 0 of MA-M: both name their edition.
+                result = self.cli("--lookup", "00:10:00:00:00:00", "10:00:00:00:00:00")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                makers = {line.split("\t")[1].split(" ")[0] for line in result.stdout.splitlines()}
+                self.assertEqual(len(makers), 1, result.stdout)
+        finally:
+            stop.set()
+            updater.join()
+        self.assertEqual(failures, [])
+
+    def test_four_updates_at_once_all_finish(self):
+        processes = [subprocess.Popen([CLI, "registry", "update", "--from", SERVER + "/new"], env=self.environment,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                     for _ in range(4)]
+        outcomes = [process.communicate(timeout=120) for process in processes]
+        for process, (out, err) in zip(processes, outcomes):
+            self.assertEqual(process.returncode, 0, err)
+        finals = sorted(out.splitlines()[-1].split(" in ")[0] for out, _ in outcomes)
+        self.assertEqual(finals, ["The registry"] * 3 + ["Updated the registry"])
+        self.assertEqual(sorted(os.listdir(os.path.dirname(self.copy))), ["registry", "registry.lock"])
+        self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "New Vendor 1")
+
+    def test_a_pipe_or_a_device_in_a_copy_is_never_waited_on(self):
+        os.remove(os.path.join(self.copy, "iab.csv"))
+        os.mkfifo(os.path.join(self.copy, "iab.csv"))
+        for arguments, status in [(["--local", "-n", "1"], 0), (["-n", "1", "--oui", "00:00:01"], 0),
+                                  (["--lookup", "00:00:0C:00:00:00"], 0), (["registry", "info"], 0),
+                                  (["registry", "update", "--force", "--from", SERVER + "/new"], 0)]:
+            with self.subTest(arguments):
+                result = self.cli(*arguments)  # a hang fails by the timeout
+                self.assertEqual(result.returncode, status, result.stderr)
+                if arguments[0] != "--local":
+                    self.assertIn("iab.csv: is not a regular file", result.stderr + result.stdout)
+        given = os.path.join(self.home, "given")
+        os.mkdir(given)
+        for name in ("oui.csv", "mam.csv", "oui36.csv"):
+            shutil.copy(os.path.join(FIXTURE, name), given)
+        for make in (os.mkfifo, lambda path: os.symlink("/dev/zero", path)):
+            target = os.path.join(given, "iab.csv")
+            if os.path.lexists(target):
+                os.remove(target)
+            make(target)
+            result = self.cli("--registry", given, "--lookup", "00:00:0C:00:00:00")
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stderr.strip(), f"macbatch-cli: error: --registry: {target}: is not a regular file")
 
 
 def main():

@@ -2,13 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <algorithm>
+#include <thread>
+#include <optional>
+#include <utility>
+#include <variant>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/temp_folder.h"
 #include "update/registry_files.h"
+#include "update/registry_folder.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace macbatch {
 namespace {
@@ -41,6 +53,228 @@ class RegistryCopiesTest : public ::testing::Test {
 
 const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 8);
 const auto lately = std::filesystem::file_time_type::clock::now();
+
+std::string utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string fixtureText(std::string_view name) { return TempFolder::read(fixture / name); }
+
+// What a file of a copy may be besides a good one: each is refused with the file's name and the cause.
+TEST(ReadCopy, NamesTheFileTheLineAndTheCause) {
+  enum class Shape { text, folder, pipe, endlessDevice, huge };
+  struct File {
+    std::string name;
+    Shape shape;
+    std::string text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    const char* file;
+    const char* causePart;
+  };
+  std::vector<File> goodThree;
+  for (const char* name : {"oui.csv", "mam.csv", "oui36.csv"})
+    goodThree.push_back({name, Shape::text, fixtureText(name)});
+  const auto withIab = [&](Shape shape, std::string text = {}) {
+    auto files = goodThree;
+    files.push_back({"iab.csv", shape, std::move(text)});
+    return files;
+  };
+  const std::string header = "Registry,Assignment,Organization Name,Organization Address\n";
+  std::vector<Case> cases = {
+      {"empty folder", {}, "oui.csv", ": "},
+      {"only oui.csv", {{"oui.csv", Shape::text, fixtureText("oui.csv")}}, "mam.csv", ": "},
+      {"oui.csv is a folder", {{"oui.csv", Shape::folder, ""}}, "oui.csv", ": "},
+      {"bad row", withIab(Shape::text, header + "IAB,0050C2123,Lab,\nIAB,0050C212,Lab,\n"), "iab.csv:3:",
+       "not 9 hex digits"},
+      {"empty iab.csv", withIab(Shape::text), "iab.csv", "empty"},
+      {"far too large", withIab(Shape::huge), "iab.csv", "larger than 64 MiB"},
+  };
+#ifndef _WIN32
+  cases.push_back({"a pipe, which would wait for a writer", withIab(Shape::pipe), "iab.csv", "not a regular file"});
+  cases.push_back({"a link to an endless device", withIab(Shape::endlessDevice), "iab.csv", "not a regular file"});
+#endif
+  for (const Case& c : cases) {
+    const TempFolder folder;
+    for (const File& file : c.files) {
+      const std::filesystem::path path = folder.path() / file.name;
+      switch (file.shape) {
+        case Shape::text:
+          folder.write(file.name, file.text);
+          break;
+        case Shape::folder:
+          std::filesystem::create_directory(path);
+          break;
+        case Shape::huge:
+          folder.write(file.name, header);
+          std::filesystem::resize_file(path, largestRegistryFile + 1);
+          break;
+#ifndef _WIN32
+        case Shape::pipe:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+          break;
+        case Shape::endlessDevice:
+          std::filesystem::create_symlink("/dev/zero", path);
+          break;
+#else
+        default:
+          break;
+#endif
+      }
+    }
+    const auto read = readCopy(folder.path());
+    const auto* error = std::get_if<std::string>(&read);
+    if (error == nullptr) {
+      ADD_FAILURE() << c.what << ": read";
+      continue;
+    }
+    EXPECT_TRUE(error->starts_with(utf8Path(folder.path() / c.file))) << c.what << ": " << *error;
+    EXPECT_NE(error->find(c.causePart), std::string::npos) << c.what << ": " << *error;
+  }
+  EXPECT_TRUE(std::holds_alternative<std::string>(readCopy(fixture / "no such folder")));
+}
+
+// The fixture with each name that says "Old" saying `edition` instead.
+std::vector<NamedText> editionOf(std::string_view edition) {
+  std::vector<NamedText> files;
+  for (const RegistryFile& file : registryFiles) {
+    std::string text = fixtureText(file.name);
+    for (std::size_t at; (at = text.find("Old ")) != std::string::npos;) text.replace(at, 3, edition);
+    files.push_back({std::string(file.name), std::move(text), std::nullopt});
+  }
+  return files;
+}
+
+std::string vendorIn(const std::filesystem::path& folder) {
+  const auto read = readCopy(folder);
+  if (const auto* error = std::get_if<std::string>(&read)) return *error;
+  return std::string(std::get<ReadCopy>(read).registry.lookup(0x000001000000)->organisation);
+}
+
+std::vector<std::string> editionsIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_directory()) names.push_back(utf8Path(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A copy of an earlier version (the four files in the folder) is read, and replaced by editions; the
+// edition replaced stays for readers that read the pointer just before, older ones go.
+TEST(CopyEditions, EachUpdateKeepsTheEditionItReplacesAndRemovesTheOlderOnes) {
+  const TempFolder folder;
+  const std::filesystem::path copy = folder.path() / "registry";
+  std::filesystem::copy(fixture, copy);
+  EXPECT_EQ(vendorIn(copy), "Old Vendor 1");
+
+  const auto first = addEdition(copy, editionOf("First"));
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(first)) << std::get<std::string>(first);
+  EXPECT_EQ(vendorIn(copy), "First Vendor 1");
+  EXPECT_TRUE(std::filesystem::exists(copy / "oui.csv"));  // the copy it replaced, for readers still on it
+
+  const auto second = addEdition(copy, editionOf("Second"));
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(second));
+  EXPECT_EQ(vendorIn(copy), "Second Vendor 1");
+  EXPECT_FALSE(std::filesystem::exists(copy / "oui.csv"));
+  const auto third = addEdition(copy, editionOf("Third"));
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(third));
+  const std::vector<std::string> expected = {
+      utf8Path(std::get<std::filesystem::path>(second).filename()),
+      utf8Path(std::get<std::filesystem::path>(third).filename())};
+  EXPECT_EQ(editionsIn(copy), (std::vector<std::string>{std::min(expected[0], expected[1]),
+                                                        std::max(expected[0], expected[1])}));
+  EXPECT_EQ(vendorIn(copy), "Third Vendor 1");
+
+  // One newer than the edition replaced may be another user's update, writing through a link.
+  const std::string newer = "edition-ffffffffffffffff-0000000000000000";
+  std::filesystem::create_directory(copy / newer);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(copy, editionOf("Fourth"))));
+  EXPECT_TRUE(std::filesystem::exists(copy / newer));
+  EXPECT_EQ(editionsIn(copy).size(), 3u);
+}
+
+TEST(CopyEditions, APointerThatNamesNoEditionIsReportedNotFollowed) {
+  const TempFolder folder;
+  for (const char* pointer : {"../../etc\n", "", "edition-GONE\n"}) {
+    folder.write("current", pointer);
+    const auto read = readCopy(folder.path());
+    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << pointer;
+    EXPECT_NE(std::get<std::string>(read).find("current: names no edition"), std::string::npos)
+        << std::get<std::string>(read);
+  }
+  folder.write("current", "edition-0123\n");
+  EXPECT_NE(vendorIn(folder.path()).find("edition-0123"), std::string::npos) << vendorIn(folder.path());
+}
+
+// An MA-L and an MA-M answer of each read come from one edition, however updates switch them.
+TEST(CopyEditions, ReadsBesideAlternatingUpdatesEachGiveOneEdition) {
+  const TempFolder folder;
+  const std::filesystem::path copy = folder.path() / "registry";
+  const std::array<std::vector<NamedText>, 2> editions = {editionOf("First"), editionOf("Second")};
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(copy, editions[0])));
+  std::atomic<bool> stop = false;
+  std::vector<std::string> failures;
+  std::thread updates([&] {
+    for (std::size_t turn = 1; !stop; ++turn) {
+      const auto added = addEdition(copy, editions[turn % 2]);
+      if (const auto* failure = std::get_if<std::string>(&added)) failures.push_back(*failure);
+    }
+  });
+  const auto firstWord = [](std::string_view name) { return std::string(name.substr(0, name.find(' '))); };
+  for (int read = 0; read < 300; ++read) {
+    const auto copyRead = readCopy(copy);
+    if (const auto* error = std::get_if<std::string>(&copyRead)) {
+      ADD_FAILURE() << *error;
+      continue;
+    }
+    const Registry& registry = std::get<ReadCopy>(copyRead).registry;
+    const std::string maL = firstWord(registry.lookup(0x000001000000)->organisation);
+    const std::string maM = firstWord(registry.lookup(0x000001200000)->organisation);
+    EXPECT_EQ(maL, maM) << "read " << read;
+  }
+  stop = true;
+  updates.join();
+  EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+Registry registryOf(const std::vector<NamedText>& files) {
+  std::array<Registry::FileText, 4> texts;
+  for (std::size_t index = 0; index < texts.size(); ++index) texts[index] = {files[index].name, files[index].text};
+  return std::get<Registry>(Registry::fromFiles(texts));
+}
+
+// The index spares a run the parse while the files are those it was made from; a file changed
+// since (another size) is read instead.
+TEST(CopyEditions, TheIndexIsReadWhileTheFilesKeepTheirSizes) {
+  const TempFolder folder;
+  const std::filesystem::path copy = folder.path() / "registry";
+  std::vector<NamedText> files = editionOf("First");
+  const std::vector<NamedText> other = editionOf("Index");  // as long a word: the same sizes
+  files.push_back({std::string(copyIndexName),
+                   copyIndex({files[0].text, files[1].text, files[2].text, files[3].text}, registryOf(other)),
+                   std::nullopt});
+  const auto added = addEdition(copy, files);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(added));
+  EXPECT_EQ(vendorIn(copy), "Index Vendor 1");
+  std::ofstream(std::get<std::filesystem::path>(added) / "mam.csv", std::ios::app) << "MA-M,ABCDEF0,Added,Street\n";
+  EXPECT_EQ(vendorIn(copy), "First Vendor 1");
+}
+
+#ifndef _WIN32
+// A user who keeps the copy elsewhere through a link keeps the link: the update goes where it points.
+TEST(CopyEditions, ACopyFolderThatIsALinkStaysALink) {
+  const TempFolder folder;
+  std::filesystem::copy(fixture, folder.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(folder.path() / "elsewhere", folder.path() / "registry");
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(folder.path() / "registry", editionOf("Linked"))));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "registry"));
+  EXPECT_EQ(vendorIn(folder.path() / "elsewhere"), "Linked Vendor 1");
+}
+#endif
 
 TEST_F(RegistryCopiesTest, TheUpdatedCopyComesFirst) {
   const ChosenCopy copy = choose(updated());
@@ -82,7 +316,7 @@ TEST_F(RegistryCopiesTest, TheDescriptionGivesEachFilesDateAndRows) {
   EXPECT_EQ(described[0].date, copyDate(updated()));
   EXPECT_GT(described[0].date, std::string(builtInRegistryDate()));
 
-  const auto builtIn = describeCopy({CopyKind::builtIn, std::nullopt, Registry::builtIn()});
+  const auto builtIn = describeCopy({CopyKind::builtIn, std::nullopt, Registry::builtIn(), {}});
   EXPECT_EQ(builtIn[1].date, builtInRegistryDate());
   EXPECT_EQ(builtIn[1].rows, Registry::builtIn().size(RegistryKind::maM));
 }

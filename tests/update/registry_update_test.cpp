@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "update/copy_files.h"
 #include "update/fetch.h"
 #include "update/registry_copies.h"
 #include "update/registry_files.h"
@@ -41,7 +46,7 @@ class RegistryUpdateTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(server().empty()) << "run under tests/update/registry_server.py";
     std::filesystem::copy(fixture, target());
-    inUse_ = std::get<Registry>(Registry::fromDirectory(fixture));
+    inUse_ = std::get<ReadCopy>(readCopy(fixture)).registry;
   }
 
   std::filesystem::path target() const { return folder_.path() / "registry"; }
@@ -70,6 +75,16 @@ class RegistryUpdateTest : public ::testing::Test {
   Recorder recorder_;
 };
 
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 constexpr MacAddress vendorOne = 0x000001'000000;
 constexpr MacAddress tricky = 0x00000A'000000;
 
@@ -97,7 +112,8 @@ TEST_F(RegistryUpdateTest, EachBrokenAnswerKeepsTheCopyInUseAndSaysWhy) {
         << std::get<std::string>(result);
     EXPECT_EQ(TempFolder::read(target() / "oui.csv"), before);
     EXPECT_EQ(lookupInUse(vendorOne), "Old Vendor 1");
-    EXPECT_EQ(folder_.names(), std::vector<std::string>{"registry"});
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"registry", "registry.lock"}));
+    EXPECT_EQ(namesIn(target()), (std::vector<std::string>{"iab.csv", "mam.csv", "oui.csv", "oui36.csv"}));
   }
 }
 
@@ -143,17 +159,20 @@ TEST_F(RegistryUpdateTest, WhatAKilledRunLeftADayAgoIsCleanedUpAndARecentOneKept
   std::filesystem::last_write_time(folder_.path() / "registry.new-1", dayAgo);
   const auto result = update("new");
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
-  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"registry", "registry.new-2"}));
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"registry", "registry.lock", "registry.new-2"}));
 }
 
 TEST_F(RegistryUpdateTest, ACopyBrokenSinceTheLastUpdateIsFetchedWholeNotAskedConditionally) {
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(update("new")));
-  folder_.write("registry/mam.csv",
-                "Registry,Assignment,Organization Name,Organization Address\nMA-M,XYZ,A,B\n");
+  const auto edition = std::get<std::optional<std::filesystem::path>>(currentEdition(target()));
+  ASSERT_TRUE(edition);
+  std::ofstream(*edition / "mam.csv", std::ios::binary)
+      << "Registry,Assignment,Organization Name,Organization Address\nMA-M,XYZ,A,B\n";
+  ASSERT_TRUE(std::holds_alternative<std::string>(readCopy(target())));
   const auto result = update("new");
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
   EXPECT_FALSE(std::get<UpdateResult>(result).upToDate);
-  EXPECT_TRUE(std::holds_alternative<Registry>(Registry::fromDirectory(target())));
+  EXPECT_TRUE(std::holds_alternative<ReadCopy>(readCopy(target())));
 }
 
 TEST_F(RegistryUpdateTest, RedirectsAreFollowed) {
@@ -218,14 +237,70 @@ TEST_F(RegistryUpdateTest, ALocalFolderIsASourceToo) {
   EXPECT_EQ(std::get<std::string>(missing).rfind("iab.csv: ", 0), 0u) << std::get<std::string>(missing);
 }
 
+struct WaitRecorder final : UpdateObserver {
+  std::atomic<bool> waited = false;
+  void waiting() override { waited = true; }
+};
+
+// One update at a time changes a copy; the others wait on the lock, then find it current.
+TEST_F(RegistryUpdateTest, AnUpdateWaitsForTheOneHoldingTheLock) {
+  auto held = copy_files::takeUpdateLock(std::filesystem::path(target()) += ".lock", nullptr);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<copy_files::UpdateLock>>(held));
+  WaitRecorder waiter;
+  std::variant<UpdateResult, std::string> result;
+  std::thread second([&] {
+    UpdateSettings settings;
+    settings.target = target();
+    settings.source.mirror = server() + "/new";
+    const auto fetcher = makeSystemFetcher({macbatchUserAgent(), 5s});
+    result = updateRegistry(settings, inUse_, fetcher.get(), waiter);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!waiter.waited && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(waiter.waited);
+  EXPECT_EQ(lookupInUse(vendorOne), "Old Vendor 1");
+  std::get<std::unique_ptr<copy_files::UpdateLock>>(held).reset();
+  second.join();
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+}
+
+TEST_F(RegistryUpdateTest, FourUpdatesAtOnceAllFinishAndLeaveOneCopy) {
+  constexpr int updates = 4;
+  std::vector<std::variant<UpdateResult, std::string>> results(updates);
+  std::vector<std::thread> threads;
+  for (int index = 0; index < updates; ++index) {
+    threads.emplace_back([&, index] {
+      UpdateSettings settings;
+      settings.target = target();
+      settings.source.mirror = server() + "/new";
+      WaitRecorder observer;
+      const auto fetcher = makeSystemFetcher({macbatchUserAgent(), 5s});
+      results[index] = updateRegistry(settings, inUse_, fetcher.get(), observer);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  int updated = 0;
+  for (const auto& result : results) {
+    ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+    if (!std::get<UpdateResult>(result).upToDate) ++updated;
+  }
+  EXPECT_EQ(updated, 1);  // the others waited, then asked conditionally and were told nothing changed
+  EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"registry", "registry.lock"}));
+  const std::vector<std::string> left = namesIn(target());
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& name) { return name.starts_with("edition-"); }), 1)
+      << left.size();
+}
+
 // Killed between the two renames of the swap, only the previous folder is left.
 TEST_F(RegistryUpdateTest, ASwapCutBetweenItsRenamesLeavesTheOldCopyInUse) {
-  std::filesystem::rename(target(), previousFolderOf(target()));
+  std::filesystem::rename(target(), std::filesystem::path(target()) += ".old");
   EXPECT_EQ(lookupInUse(vendorOne), "Old Vendor 1");
   const auto result = update("new");
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
   EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
-  EXPECT_FALSE(std::filesystem::exists(previousFolderOf(target())));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target()) += ".old"));
 }
 
 TEST(HttpDateTest, ReadsTheOneFormServersSend) {
