@@ -15,6 +15,7 @@ bool serverStoresBuiltIn() {
 }
 
 std::unique_ptr<Store> openStore(const std::string& location, OpenIntent intent) {
+  checkLocation(location);
   if (isServerLocation(location)) {
 #ifdef MACBATCH_WITH_POSTGRES
     return openPostgresStore(location);

@@ -30,10 +30,10 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PostgresStore final : public Store, private SqlSession {
  public:
-  explicit PostgresStore(const std::string& uri) : name_(maskedLocation(uri)) {
+  explicit PostgresStore(const std::string& uri) : uri_(uri), name_(maskedLocation(uri)) {
     connection_ = libpq().connectdb(uri.c_str());
     if (libpq().status(connection_) != CONNECTION_OK) {
-      const std::string reason = libpq().errorMessage(connection_);
+      const std::string reason = maskedServerMessage(libpq().errorMessage(connection_), uri_);
       libpq().finish(connection_);
       throw LedgerError("cannot reach the ledger " + name_ + ": " + trimmed(reason));
     }
@@ -115,7 +115,7 @@ class PostgresStore final : public Store, private SqlSession {
                                            nullptr, values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = libpq().resultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      const std::string reason = trimmed(libpq().resultErrorMessage(result.get()));
+      const std::string reason = trimmed(maskedServerMessage(libpq().resultErrorMessage(result.get()), uri_));
       if (isConflict(libpq().resultErrorField(result.get(), PG_DIAG_SQLSTATE))) throw ConflictError(reason);
       if (libpq().status(connection_) != CONNECTION_OK)
         throw LedgerError("lost the ledger " + name_ + ": " + reason);
@@ -143,6 +143,7 @@ class PostgresStore final : public Store, private SqlSession {
     return rows;
   }
 
+  std::string uri_;
   std::string name_;
   PGconn* connection_ = nullptr;
 };
