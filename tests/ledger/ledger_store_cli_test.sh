@@ -38,5 +38,28 @@ pa/ss postgresql://ledger:pa/ss@localhost/db
 "pa" postgresql://ledger:pa/ss@localhost/db
 CASES
 
+# --- A ledger is made whole or not at all, so a refused or killed init never
+# blocks the next one; names that keep no ledger on disk are refused.
+"$cli" ledger init o1.db --block 02:00:00:00:00:00/40 --block 02:00:00:00:00:80/41 2>/dev/null &&
+  fail "overlapping blocks accepted"
+[[ -e o1.db ]] && fail "a refused init left o1.db"
+"$cli" ledger init o1.db --block 02:00:00:00:00:00/40 || fail "init after a refused init"
+for name in "" ":memory:" "file:u.db?mode=memory" "file:u.db"; do
+  "$cli" ledger init "$name" --block 02:00:00:00:00:00/40 2>/dev/null && fail "init '$name' accepted"
+done
+[[ -e u.db ]] && fail "init file:u.db made u.db"
+for round in 1 2 3 4 5 6 7 8; do
+  rm -f killed.db
+  "$cli" ledger init killed.db --block 02:00:00:00:00:00/40 --block 02:00:00:01:00:00/40 &
+  sleep "0.$(printf %03d $((RANDOM % 300)))"
+  kill -KILL $! 2>/dev/null
+  wait $! 2>/dev/null
+  if [[ -e killed.db ]]; then
+    "$cli" ledger status killed.db >/dev/null || fail "round $round: a killed init left a ledger that is not whole"
+  else
+    "$cli" ledger init killed.db --block 02:00:00:00:00:00/40 || fail "round $round: init after a killed init"
+  fi
+done
+
 echo "$failures failures"
 [[ $failures == 0 ]]

@@ -2,14 +2,26 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <utility>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace macbatch::ledger {
 namespace {
 
 // Long enough for every other process's allocation ahead of this one to commit.
 constexpr int busyTimeoutMilliseconds = 120'000;
+
+// File names are UTF-8 on every platform, as SQLite takes them.
+std::filesystem::path pathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
 
 class Statement {
  public:
@@ -26,29 +38,15 @@ class Statement {
 class SqliteStore final : public Store, private SqlSession {
  public:
   SqliteStore(std::string path, OpenIntent intent) : path_(std::move(path)) {
-    const int flags = SQLITE_OPEN_READWRITE | (intent == OpenIntent::createNew ? SQLITE_OPEN_CREATE : 0);
-    const int opened = sqlite3_open_v2(path_.c_str(), &database_, flags, nullptr);
-    if (opened != SQLITE_OK) {
-      const std::string reason = database_ ? sqlite3_errmsg(database_) : sqlite3_errstr(opened);
-      sqlite3_close(database_);
-      throw LedgerError("cannot open the ledger " + path_ + ": " + reason);
-    }
-    sqlite3_extended_result_codes(database_, 1);
-    sqlite3_busy_timeout(database_, busyTimeoutMilliseconds);
-    try {
-      // Reading the version first: a file that is not a database fails here, before anything
-      // could write to it.
-      version_ = readVersion();
-      execute("PRAGMA synchronous = FULL");
-    } catch (...) {
-      statements_.clear();
-      sqlite3_close(database_);
-      throw;
-    }
+    // A new ledger is built under a name of its own beside the final one and linked into place
+    // whole once its first transaction has committed: a refused or killed init leaves no file
+    // under the ledger's name to block the next one.
+    if (intent == OpenIntent::createNew) building_ = path_ + ".new-" + uniqueSuffix();
+    connect(building_.empty() ? path_ : building_, intent);
   }
   ~SqliteStore() override {
-    statements_.clear();
-    sqlite3_close(database_);
+    disconnect();
+    if (!building_.empty()) removeBuilding();
   }
 
   std::string name() const override { return path_; }
@@ -63,6 +61,7 @@ class SqliteStore final : public Store, private SqlSession {
       fail("the file is read-only, so nothing can be recorded");
     if (version_ == 0) execute("PRAGMA journal_mode = WAL");
     transact("BEGIN IMMEDIATE", work);
+    if (!building_.empty()) publish();
   }
   void read(const std::function<void(SqlSession&)>& work) override { transact("BEGIN", work); }
 
@@ -72,6 +71,83 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
  private:
+  void connect(const std::string& file, OpenIntent intent) {
+    const int flags = SQLITE_OPEN_READWRITE | (intent == OpenIntent::createNew ? SQLITE_OPEN_CREATE : 0);
+    const int opened = sqlite3_open_v2(file.c_str(), &database_, flags, nullptr);
+    if (opened != SQLITE_OK) {
+      const std::string reason = database_ ? sqlite3_errmsg(database_) : sqlite3_errstr(opened);
+      disconnect();
+      throw LedgerError("cannot open the ledger " + path_ + ": " + reason);
+    }
+    sqlite3_extended_result_codes(database_, 1);
+    sqlite3_busy_timeout(database_, busyTimeoutMilliseconds);
+    try {
+      // Reading the version first: a file that is not a database fails here, before anything
+      // could write to it.
+      version_ = readVersion();
+      execute("PRAGMA synchronous = FULL");
+    } catch (...) {
+      disconnect();
+      throw;
+    }
+  }
+
+  void disconnect() {
+    statements_.clear();
+    sqlite3_close(database_);
+    database_ = nullptr;
+  }
+
+  static std::string uniqueSuffix() {
+    std::random_device entropy;
+    const std::uint64_t number = (std::uint64_t{entropy()} << 32) | entropy();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(number));
+    return text;
+  }
+
+  void removeBuilding() noexcept {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      std::filesystem::remove(pathOf(building_ + suffix), ignored);
+    building_.clear();
+  }
+
+  // The new ledger, committed in full into its own file, takes the ledger's name; a name taken
+  // meanwhile by another init is never replaced.
+  void publish() {
+    execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    disconnect();  // the last connection: SQLite removes the -wal and -shm files
+    const std::filesystem::path built = pathOf(building_);
+    const std::filesystem::path target = pathOf(path_);
+    std::error_code linked;
+    std::filesystem::create_hard_link(built, target, linked);
+    if (linked && linked != std::errc::file_exists && !std::filesystem::exists(target)) {
+      linked.clear();  // a file system without hard links
+      std::filesystem::rename(built, target, linked);
+    }
+    if (linked) {
+      removeBuilding();
+      throw LedgerError(linked == std::errc::file_exists
+                            ? path_ + " already exists; a new ledger needs a new file"
+                            : "cannot make the ledger " + path_ + ": " + linked.message());
+    }
+    removeBuilding();
+    syncFolder(target);
+    connect(path_, OpenIntent::useExisting);
+  }
+
+  static void syncFolder([[maybe_unused]] const std::filesystem::path& file) {
+#ifndef _WIN32
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+      ::fsync(descriptor);
+      ::close(descriptor);
+    }
+#endif
+  }
+
   int readVersion() {
     const std::vector<SqlRow> version = run("PRAGMA user_version");
     const std::int64_t number = version.empty() ? 0 : integerOf(version[0][0]);
@@ -165,6 +241,7 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
   std::string path_;
+  std::string building_;  // while a new ledger is made: the file it is made in
   sqlite3* database_ = nullptr;
   int version_ = 0;
   std::map<std::string, std::unique_ptr<Statement>> statements_;
