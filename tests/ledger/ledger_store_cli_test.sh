@@ -61,5 +61,37 @@ for round in 1 2 3 4 5 6 7 8; do
   fi
 done
 
+# --- A ledger its user may only read (the file, then the folder): reading
+# works and leaves nothing that a later writer cannot use. As an ordinary user:
+# root may write whatever the modes say.
+as_user=()
+if [[ $(id -u) == 0 ]]; then
+  as_user=(runuser -u nobody --)
+  mkdir readonly && chown nobody readonly
+else
+  mkdir readonly
+fi
+"${as_user[@]}" bash -s "$cli" <<'READER' || fail "a read-only ledger: see above"
+set -u
+cli=$1
+cd readonly || exit 1
+bad=0
+"$cli" ledger init l.db --block 02:5E:12:00:00:00/40 && "$cli" ledger allocate l.db -n 2 >/dev/null || bad=1
+chmod 444 l.db
+"$cli" ledger status l.db >/dev/null || { echo "status of a 444 ledger failed" >&2; bad=1; }
+"$cli" ledger allocate l.db -n 1 2>/dev/null && { echo "allocate from a 444 ledger" >&2; bad=1; }
+chmod 644 l.db
+"$cli" ledger allocate l.db -n 1 >/dev/null || { echo "allocate after chmod 644 failed" >&2; bad=1; }
+chmod 555 .
+for command in status export log; do
+  "$cli" ledger "$command" l.db >/dev/null || { echo "$command in a read-only folder failed" >&2; bad=1; }
+done
+[[ $("$cli" ledger export l.db | grep -c ',allocated,') == 3 ]] || { echo "export in a read-only folder" >&2; bad=1; }
+"$cli" ledger allocate l.db -n 1 2>/dev/null && { echo "allocate in a read-only folder" >&2; bad=1; }
+chmod 755 .
+[[ $(ls -A) == l.db ]] || { echo "left beside the ledger: $(ls -A)" >&2; bad=1; }
+exit $bad
+READER
+
 echo "$failures failures"
 [[ $failures == 0 ]]

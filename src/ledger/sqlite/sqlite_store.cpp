@@ -57,13 +57,18 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
   void write(const std::function<void(SqlSession&)>& work) override {
+    if (readOnlySnapshot_) fail("this user cannot write it or its folder, so nothing can be recorded");
     if (sqlite3_db_readonly(database_, "main") == 1)
       fail("the file is read-only, so nothing can be recorded");
     if (version_ == 0) execute("PRAGMA journal_mode = WAL");
     transact("BEGIN IMMEDIATE", work);
     if (!building_.empty()) publish();
   }
-  void read(const std::function<void(SqlSession&)>& work) override { transact("BEGIN", work); }
+  void read(const std::function<void(SqlSession&)>& work) override {
+    transact("BEGIN", work);
+    if (readOnlySnapshot_ && stampOf(path_) != snapshotStamp_)
+      fail("it changed while it was read (another station wrote to it); read it again");
+  }
 
   bool intact() override {
     const std::vector<SqlRow> rows = run("PRAGMA integrity_check");
@@ -72,8 +77,20 @@ class SqliteStore final : public Store, private SqlSession {
 
  private:
   void connect(const std::string& file, OpenIntent intent) {
-    const int flags = SQLITE_OPEN_READWRITE | (intent == OpenIntent::createNew ? SQLITE_OPEN_CREATE : 0);
-    const int opened = sqlite3_open_v2(file.c_str(), &database_, flags, nullptr);
+    int flags = SQLITE_OPEN_READWRITE | (intent == OpenIntent::createNew ? SQLITE_OPEN_CREATE : 0);
+    std::string name = file;
+    readOnlySnapshot_ = intent == OpenIntent::useExisting && onlyReadable(file);
+    if (readOnlySnapshot_) {
+      // A reader that cannot write would make the -wal and -shm files with the ledger's own
+      // (read-only) mode, and every later writer would fail on them; in a read-only folder it could
+      // not make them at all. With no -wal file no station has the ledger open, and the file holds
+      // every commit: read it as it stands, making nothing, and check at the end of each reading
+      // that no station wrote to it meanwhile.
+      name = immutableUri(file);
+      flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+      snapshotStamp_ = stampOf(file);
+    }
+    const int opened = sqlite3_open_v2(name.c_str(), &database_, flags, nullptr);
     if (opened != SQLITE_OK) {
       const std::string reason = database_ ? sqlite3_errmsg(database_) : sqlite3_errstr(opened);
       disconnect();
@@ -96,6 +113,43 @@ class SqliteStore final : public Store, private SqlSession {
     statements_.clear();
     sqlite3_close(database_);
     database_ = nullptr;
+  }
+
+  // True where this process may read the ledger but neither write it nor make its -wal and -shm
+  // files beside it, and no -wal file is there.
+  static bool onlyReadable([[maybe_unused]] const std::string& file) {
+#ifdef _WIN32
+    return false;
+#else
+    const std::filesystem::path path = pathOf(file);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return !writable && ::access(path.c_str(), R_OK) == 0 && ::access((file + "-wal").c_str(), F_OK) != 0;
+#endif
+  }
+
+  static std::string immutableUri(const std::string& file) {
+    std::string uri = file.starts_with('/') ? "file://" : "file:";
+    for (const char c : file) {
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         c == '/' || c == '.' || c == '_' || c == '-' || c == '~';
+      if (plain) {
+        uri += c;
+      } else {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+        uri += escaped;
+      }
+    }
+    return uri + "?immutable=1";
+  }
+
+  // What changes whenever a station writes the file.
+  static std::string stampOf(const std::string& file) {
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(pathOf(file), failed);
+    const auto written = std::filesystem::last_write_time(pathOf(file), failed);
+    return std::to_string(size) + "/" + std::to_string(written.time_since_epoch().count());
   }
 
   static std::string uniqueSuffix() {
@@ -242,6 +296,8 @@ class SqliteStore final : public Store, private SqlSession {
 
   std::string path_;
   std::string building_;  // while a new ledger is made: the file it is made in
+  bool readOnlySnapshot_ = false;
+  std::string snapshotStamp_;  // of the file when a read-only snapshot was opened
   sqlite3* database_ = nullptr;
   int version_ = 0;
   std::map<std::string, std::unique_ptr<Statement>> statements_;
