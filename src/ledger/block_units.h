@@ -20,6 +20,7 @@ class BlockUnits {
   std::int64_t id() const { return id_; }
   const MacBlock& block() const { return block_; }
   std::uint64_t unitCount() const { return unitCount_; }
+  std::uint64_t step() const { return step_; }
 
   MacAddress baseAt(std::uint64_t position) const { return firstBase_ + unitIndexAt(position) * step_; }
   // The unit's index in address order, if the address lies in one of the block's units.

@@ -4,16 +4,9 @@
 #include <tuple>
 
 #include "ledger/calendar.h"
+#include "ledger/sql_values.h"
 
 namespace macbatch::ledger {
-namespace {
-
-using Parameters = std::vector<SqlValue>;
-
-SqlValue integer(std::uint64_t value) { return static_cast<std::int64_t>(value); }
-
-}  // namespace
-
 std::optional<std::int64_t> freshHolderAt(SqlSession& session, std::int64_t block, std::uint64_t position) {
   const Parameters parameters = {block, integer(position)};
   const std::vector<SqlRow> rows = session.run(
@@ -149,6 +142,14 @@ bool OutOfQuarantine::contains(std::int64_t block, std::uint64_t position) const
     return release.block == block && release.position <= position &&
            position < release.position + release.count && current(release, position);
   });
+}
+
+std::optional<OutOfQuarantine> reissuableAt(SqlSession& session, std::optional<std::uint64_t> reuseAfterDays,
+                                            const std::string& now) {
+  if (!reuseAfterDays) return std::nullopt;
+  const std::optional<std::string> cutoff = reissueCutoff(now, *reuseAfterDays);
+  if (!cutoff) return std::nullopt;
+  return OutOfQuarantine(session, *cutoff);
 }
 
 }  // namespace macbatch::ledger

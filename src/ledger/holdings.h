@@ -59,4 +59,9 @@ class OutOfQuarantine {
   std::map<std::pair<std::int64_t, std::uint64_t>, std::int64_t> lastTaken_;  // the latest reissue of each
 };
 
+// The released units that may be handed out again at `now` after `reuseAfterDays` of quarantine;
+// none when the ledger never reissues (no quarantine) or `now` cannot be read.
+std::optional<OutOfQuarantine> reissuableAt(SqlSession& session, std::optional<std::uint64_t> reuseAfterDays,
+                                            const std::string& now);
+
 }  // namespace macbatch::ledger

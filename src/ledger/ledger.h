@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/mac_block.h"
-#include "ledger/holdings.h"
 #include "ledger/store.h"
 
 namespace macbatch::ledger {
@@ -107,8 +106,6 @@ class Ledger {
 
  private:
   Ledger(Store& store, LedgerSetup setup) : store_(&store), setup_(std::move(setup)) {}
-  // The released units that may be handed out again at `now`; none when the ledger never reissues.
-  std::optional<OutOfQuarantine> outOfQuarantine(SqlSession& session, const std::string& now) const;
 
   Store* store_;
   LedgerSetup setup_;
