@@ -55,10 +55,10 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     taken.keepPlaces = !request.unitTags.empty();
     taken.bases.reserve(wanted);
     takeFreshUnits(session, state, imports, allocation.batch, wanted, taken);
-    std::optional<OutOfQuarantine> reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
+    std::optional<OutOfQuarantine> reissuable = reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
     if (reissuable && taken.bases.size() < wanted) {
       takeReissuedUnits(session, state, *reissuable, imports, allocation.batch, wanted, taken);
-      reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
+      reissuable = reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
     }
     for (const BlockUnits& units : state.blocks()) {
       allocation.freeUnits += state.freeUnits(units, imports, reissuable ? &*reissuable : nullptr);

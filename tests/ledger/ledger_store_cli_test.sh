@@ -13,6 +13,9 @@ chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
+server=${MACBATCH_TEST_POSTGRES_HOST:-}
+# libfaketime comes before the sanitizer's runtime in a sanitised build.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 
 fail() {
   echo "FAIL: $*" >&2
@@ -92,6 +95,22 @@ chmod 755 .
 [[ $(ls -A) == l.db ]] || { echo "left beside the ledger: $(ls -A)" >&2; bad=1; }
 exit $bad
 READER
+
+# --- A station whose clock is behind cannot let a released unit out of its
+# quarantine: the ledger records no time earlier than the latest it holds.
+clock_ledgers=(clock.db)
+if [[ -n $server ]]; then
+  "$MACBATCH_TEST_POSTGRES_BIN/createdb" -h "$server" -U ledger clock || fail "createdb clock"
+  clock_ledgers+=("postgresql:///clock?host=$server&user=ledger")
+fi
+for ledger in "${clock_ledgers[@]}"; do
+  "$cli" ledger init "$ledger" --block 02:5E:1B:00:00:00/46 --reuse-after 7 || fail "init $ledger"
+  "$cli" ledger allocate "$ledger" -n 4 >/dev/null || fail "allocate from $ledger"
+  faketime -f -10d "$cli" ledger release "$ledger" 02:5E:1B:00:00:02 || fail "release in $ledger"
+  "$cli" ledger allocate "$ledger" 2>/dev/null | grep -q . && fail "$ledger: a unit out of quarantine at once"
+  "$cli" ledger log "$ledger" | awk -v now="$(date -u -d '-1 day' +%F)" '$1 < now' | grep -q . &&
+    fail "$ledger: a time earlier than the latest recorded: $("$cli" ledger log "$ledger")"
+done
 
 echo "$failures failures"
 [[ $failures == 0 ]]

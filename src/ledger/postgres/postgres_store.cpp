@@ -30,7 +30,7 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PostgresStore final : public Store, private SqlSession {
  public:
-  explicit PostgresStore(const std::string& uri) : uri_(uri), name_(maskedLocation(uri)) {
+  PostgresStore(const std::string& uri, ChangeClock clock) : uri_(uri), name_(maskedLocation(uri)), clock_(clock) {
     connection_ = libpq().connectdb(uri.c_str());
     if (libpq().status(connection_) != CONNECTION_OK) {
       const std::string reason = maskedServerMessage(libpq().errorMessage(connection_), uri_);
@@ -77,6 +77,15 @@ class PostgresStore final : public Store, private SqlSession {
   }
 
   bool intact() override { return schemaVersion() > 0; }
+
+  // The server's clock, one for every station; now() is the transaction's start, so every row of a
+  // change carries the same time.
+  std::string recordTime(const std::string& stationTime) override {
+    if (clock_ == ChangeClock::station) return SqlSession::recordTime(stationTime);
+    const std::vector<SqlRow> now =
+        run("SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')");
+    return SqlSession::recordTime(textOf(now.at(0).at(0)));
+  }
 
  private:
   static std::string trimmed(std::string text) {
@@ -145,13 +154,14 @@ class PostgresStore final : public Store, private SqlSession {
 
   std::string uri_;
   std::string name_;
+  ChangeClock clock_;
   PGconn* connection_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> openPostgresStore(const std::string& uri) {
-  return std::make_unique<PostgresStore>(uri);
+std::unique_ptr<Store> openPostgresStore(const std::string& uri, ChangeClock clock) {
+  return std::make_unique<PostgresStore>(uri, clock);
 }
 
 }  // namespace macbatch::ledger
