@@ -112,5 +112,26 @@ for ledger in "${clock_ledgers[@]}"; do
     fail "$ledger: a time earlier than the latest recorded: $("$cli" ledger log "$ledger")"
 done
 
+# --- On a server: inits racing for one database leave one ledger and say so
+# to the others in words; the server's own warnings come out as the program's.
+if [[ -n $server ]]; then
+  "$MACBATCH_TEST_POSTGRES_BIN/createdb" -h "$server" -U ledger racing || fail "createdb racing"
+  racing="postgresql:///racing?host=$server&user=ledger"
+  for i in 1 2 3 4 5 6; do
+    "$cli" ledger init "$racing" --block 02:5E:1C:00:00:00/40 2>"init-$i.err" &
+  done
+  wait
+  [[ $(cat init-*.err | wc -l) == 5 ]] || fail "racing inits: $(cat init-*.err)"
+  grep -v 'already something in' init-*.err && fail "racing inits: a raw error"
+  "$MACBATCH_TEST_POSTGRES_BIN/psql" -q -h "$server" -U ledger -d racing -c "
+    CREATE FUNCTION warn() RETURNS trigger LANGUAGE plpgsql AS \$\$
+      BEGIN RAISE WARNING 'terminating connection because of a test'; RETURN NEW; END \$\$;
+    CREATE TRIGGER warn AFTER INSERT ON ledger_log FOR EACH ROW EXECUTE FUNCTION warn();" ||
+    fail "psql: the warning trigger"
+  "$cli" ledger allocate "$racing" >/dev/null 2>notice.err || fail "allocate with a warning: $(cat notice.err)"
+  grep -qx "$(basename "$cli"): WARNING:  terminating connection because of a test" notice.err ||
+    fail "the server's warning: $(cat notice.err)"
+fi
+
 echo "$failures failures"
 [[ $failures == 0 ]]

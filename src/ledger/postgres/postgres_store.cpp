@@ -1,9 +1,13 @@
 #include "ledger/postgres/postgres_store.h"
 
+#include <errno.h>
+
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <thread>
 
+#include "core/quoted_text.h"
 #include "ledger/location.h"
 #include "ledger/postgres/libpq_calls.h"
 
@@ -17,6 +21,26 @@ class ConflictError : public LedgerError {
  public:
   using LedgerError::LedgerError;
 };
+
+// A table made meanwhile by another station's init: the catalogue's unique index, or the name.
+bool isTableTaken(const char* state) {
+  const std::string_view code = state ? state : "";
+  return code == "23505" || code == "42P07";
+}
+
+// The server's warnings (a shutdown under way, a connection about to end) reach the user as the
+// program's own lines on standard error, masked like every other message from libpq.
+void showNotice(void* uri, const char* message) {
+  std::string text = maskedServerMessage(message ? message : "", *static_cast<const std::string*>(uri));
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string lines;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines += std::string(program_invocation_short_name) + ": " + escapedText(text.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  std::fputs(lines.c_str(), stderr);
+}
 
 bool isConflict(const char* state) {
   const std::string_view code = state ? state : "";
@@ -37,6 +61,7 @@ class PostgresStore final : public Store, private SqlSession {
       libpq().finish(connection_);
       throw LedgerError("cannot reach the ledger " + name_ + ": " + trimmed(reason));
     }
+    libpq().setNoticeProcessor(connection_, showNotice, &uri_);
     run("SET client_min_messages = warning");
   }
   ~PostgresStore() override { libpq().finish(connection_); }
@@ -125,7 +150,10 @@ class PostgresStore final : public Store, private SqlSession {
     const ExecStatusType status = libpq().resultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
       const std::string reason = trimmed(maskedServerMessage(libpq().resultErrorMessage(result.get()), uri_));
-      if (isConflict(libpq().resultErrorField(result.get(), PG_DIAG_SQLSTATE))) throw ConflictError(reason);
+      const char* state = libpq().resultErrorField(result.get(), PG_DIAG_SQLSTATE);
+      if (isConflict(state)) throw ConflictError(reason);
+      if (isTableTaken(state) && statement.starts_with("CREATE TABLE"))
+        throw LedgerError("there is already something in " + name_ + "; a ledger needs its own");
       if (libpq().status(connection_) != CONNECTION_OK)
         throw LedgerError("lost the ledger " + name_ + ": " + reason);
       throw LedgerError("the ledger " + name_ + ": " + reason);
