@@ -133,5 +133,23 @@ if [[ -n $server ]]; then
     fail "the server's warning: $(cat notice.err)"
 fi
 
+# --- A wait for another station's lock is said once on a terminal, and never
+# into a file or a pipe.
+"$cli" ledger init locked.db --block 02:5E:1D:00:00:00/40 || fail "init locked.db"
+for watched in yes no; do
+  (echo "BEGIN IMMEDIATE;"; sleep 3; echo "COMMIT;") | sqlite3 locked.db &
+  sleep 0.5
+  if [[ $watched == yes ]]; then
+    script -qec "$(printf '%q ' "$cli" ledger allocate locked.db)" /dev/null >wait.out
+  else
+    "$cli" ledger allocate locked.db >wait.out 2>&1
+  fi
+  wait
+  said=$(grep -c "waiting for another station's change to 'locked.db'" wait.out)
+  [[ $watched == yes && $said != 1 || $watched == no && $said != 0 ]] &&
+    fail "a wait watched=$watched said $said times: $(cat wait.out)"
+  grep -q '02:5E:1D' wait.out || fail "allocate after the wait: $(cat wait.out)"
+done
+
 echo "$failures failures"
 [[ $failures == 0 ]]

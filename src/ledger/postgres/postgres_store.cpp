@@ -1,15 +1,13 @@
 #include "ledger/postgres/postgres_store.h"
 
-#include <errno.h>
-
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <thread>
 
 #include "core/quoted_text.h"
 #include "ledger/location.h"
 #include "ledger/postgres/libpq_calls.h"
+#include "ledger/user_notice.h"
 
 namespace macbatch::ledger {
 namespace {
@@ -33,13 +31,11 @@ bool isTableTaken(const char* state) {
 void showNotice(void* uri, const char* message) {
   std::string text = maskedServerMessage(message ? message : "", *static_cast<const std::string*>(uri));
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  std::string lines;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines += std::string(program_invocation_short_name) + ": " + escapedText(text.substr(start, end - start)) + "\n";
+    tellUser(escapedText(text.substr(start, end - start)));
     start = end + 1;
   }
-  std::fputs(lines.c_str(), stderr);
 }
 
 bool isConflict(const char* state) {

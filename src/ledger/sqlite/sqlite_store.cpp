@@ -2,12 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 #include <utility>
+
+#include "core/quoted_text.h"
+#include "ledger/user_notice.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -18,7 +23,9 @@ namespace macbatch::ledger {
 namespace {
 
 // Long enough for every other process's allocation ahead of this one to commit.
-constexpr int busyTimeoutMilliseconds = 120'000;
+constexpr auto lockWaitLimit = std::chrono::milliseconds(120'000);
+// A wait longer than this is said on a terminal: a person may take a silent one for a hang.
+constexpr auto lockWaitWorthSaying = std::chrono::seconds(1);
 
 // File names are UTF-8 on every platform, as SQLite takes them.
 std::filesystem::path pathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
@@ -97,7 +104,7 @@ class SqliteStore final : public Store, private SqlSession {
       throw LedgerError("cannot open the ledger " + path_ + ": " + reason);
     }
     sqlite3_extended_result_codes(database_, 1);
-    sqlite3_busy_timeout(database_, busyTimeoutMilliseconds);
+    sqlite3_busy_handler(database_, waitForLock, this);
     try {
       // Reading the version first: a file that is not a database fails here, before anything
       // could write to it.
@@ -107,6 +114,23 @@ class SqliteStore final : public Store, private SqlSession {
       disconnect();
       throw;
     }
+  }
+
+  // SQLite's own busy timeout, its steps kept, and a word to a person watching once it lasts.
+  static int waitForLock(void* store, int attempt) {
+    using namespace std::chrono;
+    auto& self = *static_cast<SqliteStore*>(store);
+    if (attempt == 0) self.waitStart_ = steady_clock::now();
+    const auto waited = steady_clock::now() - self.waitStart_;
+    if (waited >= lockWaitLimit) return 0;
+    if (waited >= lockWaitWorthSaying && !self.saidWaiting_ && userWatches()) {
+      tellUser("waiting for another station's change to " + quotedText(self.path_) + " to finish");
+      self.saidWaiting_ = true;
+    }
+    constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = attempt < static_cast<int>(std::size(steps)) ? steps[attempt] : 100;
+    std::this_thread::sleep_for(std::min<nanoseconds>(milliseconds(step), lockWaitLimit - waited));
+    return 1;
   }
 
   void disconnect() {
@@ -297,6 +321,8 @@ class SqliteStore final : public Store, private SqlSession {
   std::string path_;
   std::string building_;  // while a new ledger is made: the file it is made in
   bool readOnlySnapshot_ = false;
+  bool saidWaiting_ = false;
+  std::chrono::steady_clock::time_point waitStart_;
   std::string snapshotStamp_;  // of the file when a read-only snapshot was opened
   sqlite3* database_ = nullptr;
   int version_ = 0;
