@@ -164,7 +164,9 @@ std::string maskedServerMessage(const std::string& message, const std::string& l
     // Where libpq read a piece of it as a host, port or database name, it quotes that piece.
     for (std::size_t start = 0; start < raw.size();) {
       const std::size_t end = std::min(raw.find_first_of("/@:?&", start), raw.size());
-      replaceAll(masked, "\"" + std::string(raw.substr(start, end - start)) + "\"", "\"***\"");
+      std::string quoted = "\"";
+      quoted.append(raw.substr(start, end - start)).push_back('"');
+      replaceAll(masked, quoted, "\"***\"");
       start = end + 1;
     }
   }
