@@ -109,8 +109,24 @@ std::vector<Span> conninfoSecrets(std::string_view text) {
   return secrets;
 }
 
+// Where a URI starts inside any text (`--tag=postgresql://…`, `POSTGRESQL://…`), whatever the case.
+std::size_t uriStart(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::min(lower.find("postgresql://"), lower.find("postgres://"));
+}
+
 std::vector<Span> secretsOf(std::string_view text) {
-  std::vector<Span> secrets = schemeLength(text) ? uriSecrets(text) : conninfoSecrets(text);
+  const std::size_t start = uriStart(text);
+  std::vector<Span> secrets;
+  if (start == std::string_view::npos) {
+    secrets = conninfoSecrets(text);
+  } else {
+    std::string uri(text.substr(start));
+    std::transform(uri.begin(), uri.begin() + static_cast<std::ptrdiff_t>(uri.find(':')), uri.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const Span& secret : uriSecrets(uri)) secrets.push_back({start + secret.start, start + secret.end});
+  }
   std::sort(secrets.begin(), secrets.end(), [](Span a, Span b) { return a.start < b.start; });
   return secrets;
 }

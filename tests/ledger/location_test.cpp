@@ -33,6 +33,8 @@ TEST(MaskedLocation, HidesEveryPasswordAndNothingElse) {
       {"postgresql://db/ledger", "postgresql://db/ledger"},
       {"host=db password=s3cret dbname=ledger", "host=db password=*** dbname=ledger"},
       {"host=db password = 'se cr\\'et' user=u", "host=db password = *** user=u"},
+      {"--tag=postgresql://u:s3cret@db/x", "--tag=postgresql://u:***@db/x"},
+      {"POSTGRESQL://u:s3cret@db/x", "POSTGRESQL://u:***@db/x"},
       {"boards:v2@site.db", "boards:v2@site.db"},  // a file name, not a URI
       {"--block", "--block"},
   };

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/quoted_text.h"
+#include "ledger/location.h"
 #include "ledger/user_notice.h"
 
 #ifndef _WIN32
@@ -44,7 +45,7 @@ class Statement {
 
 class SqliteStore final : public Store, private SqlSession {
  public:
-  SqliteStore(std::string path, OpenIntent intent) : path_(std::move(path)) {
+  SqliteStore(std::string path, OpenIntent intent) : path_(std::move(path)), shown_(maskedLocation(path_)) {
     // A new ledger is built under a name of its own beside the final one and linked into place
     // whole once its first transaction has committed: a refused or killed init leaves no file
     // under the ledger's name to block the next one.
@@ -56,7 +57,7 @@ class SqliteStore final : public Store, private SqlSession {
     if (!building_.empty()) removeBuilding();
   }
 
-  std::string name() const override { return path_; }
+  std::string name() const override { return shown_; }
   int schemaVersion() override { return version_; }
 
   void setSchemaVersion(SqlSession&, int version) override {
@@ -101,7 +102,7 @@ class SqliteStore final : public Store, private SqlSession {
     if (opened != SQLITE_OK) {
       const std::string reason = database_ ? sqlite3_errmsg(database_) : sqlite3_errstr(opened);
       disconnect();
-      throw LedgerError("cannot open the ledger " + path_ + ": " + reason);
+      throw LedgerError("cannot open the ledger " + shown_ + ": " + reason);
     }
     sqlite3_extended_result_codes(database_, 1);
     sqlite3_busy_handler(database_, waitForLock, this);
@@ -124,7 +125,7 @@ class SqliteStore final : public Store, private SqlSession {
     const auto waited = steady_clock::now() - self.waitStart_;
     if (waited >= lockWaitLimit) return 0;
     if (waited >= lockWaitWorthSaying && !self.saidWaiting_ && userWatches()) {
-      tellUser("waiting for another station's change to " + quotedText(self.path_) + " to finish");
+      tellUser("waiting for another station's change to " + quotedText(self.shown_) + " to finish");
       self.saidWaiting_ = true;
     }
     constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -207,8 +208,8 @@ class SqliteStore final : public Store, private SqlSession {
     if (linked) {
       removeBuilding();
       throw LedgerError(linked == std::errc::file_exists
-                            ? path_ + " already exists; a new ledger needs a new file"
-                            : "cannot make the ledger " + path_ + ": " + linked.message());
+                            ? shown_ + " already exists; a new ledger needs a new file"
+                            : "cannot make the ledger " + shown_ + ": " + linked.message());
     }
     removeBuilding();
     syncFolder(target);
@@ -255,7 +256,7 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
   [[noreturn]] void fail(const std::string& reason) const {
-    throw LedgerError("the ledger " + path_ + ": " + reason);
+    throw LedgerError("the ledger " + shown_ + ": " + reason);
   }
 
   sqlite3_stmt* prepared(std::string_view sql) {
@@ -319,6 +320,7 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
   std::string path_;
+  std::string shown_;  // the path as messages give it, should it look like a URI with a password
   std::string building_;  // while a new ledger is made: the file it is made in
   bool readOnlySnapshot_ = false;
   bool saidWaiting_ = false;
