@@ -65,7 +65,7 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
   void write(const std::function<void(SqlSession&)>& work) override {
-    if (readOnlySnapshot_) fail("this user cannot write it or its folder, so nothing can be recorded");
+    if (readOnlySnapshot_) fail("the file or its folder is read-only to this user, so nothing can be recorded");
     if (sqlite3_db_readonly(database_, "main") == 1)
       fail("the file is read-only, so nothing can be recorded");
     if (version_ == 0) execute("PRAGMA journal_mode = WAL");
