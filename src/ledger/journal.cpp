@@ -28,8 +28,8 @@ std::int64_t addBatch(SqlSession& session, const char* kind, const std::optional
 }
 
 void appendLog(SqlSession& session, const Actor& actor) {
-  const Parameters parameters = {
-      nextId(session, "ledger_log"), session.recordTime(actor.time), actor.user, actor.host, actor.version, actor.commandLine};
+  const Parameters parameters = {nextId(session, "ledger_log"), session.recordTime(actor.time), actor.user,
+                                 actor.host, actor.version, actor.commandLine};
   session.run(
       "INSERT INTO ledger_log (id, time, user_name, host, version, command) VALUES ($1, $2, $3, $4, $5, $6)",
       parameters);

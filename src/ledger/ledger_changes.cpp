@@ -55,7 +55,8 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     taken.keepPlaces = !request.unitTags.empty();
     taken.bases.reserve(wanted);
     takeFreshUnits(session, state, imports, allocation.batch, wanted, taken);
-    std::optional<OutOfQuarantine> reissuable = reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
+    std::optional<OutOfQuarantine> reissuable =
+        reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
     if (reissuable && taken.bases.size() < wanted) {
       takeReissuedUnits(session, state, *reissuable, imports, allocation.batch, wanted, taken);
       reissuable = reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));

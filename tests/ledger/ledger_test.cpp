@@ -53,7 +53,9 @@ class PostgresPlace final : public StorePlace {
     uri_ = std::string(server) + (std::string(server).find('?') == std::string::npos ? "?" : "&") +
            "options=-csearch_path%3D" + schema;
   }
-  std::unique_ptr<Store> open(OpenIntent intent) override { return openStore(uri_, intent, ChangeClock::station); }
+  std::unique_ptr<Store> open(OpenIntent intent) override {
+    return openStore(uri_, intent, ChangeClock::station);
+  }
 
  private:
   static std::unique_ptr<Store> openPostgresForTest(const std::string& uri) {

@@ -50,7 +50,8 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PostgresStore final : public Store, private SqlSession {
  public:
-  PostgresStore(const std::string& uri, ChangeClock clock) : uri_(uri), name_(maskedLocation(uri)), clock_(clock) {
+  PostgresStore(const std::string& uri, ChangeClock clock)
+      : uri_(uri), name_(escapedText(maskedLocation(uri))), clock_(clock) {
     connection_ = libpq().connectdb(uri.c_str());
     if (libpq().status(connection_) != CONNECTION_OK) {
       const std::string reason = maskedServerMessage(libpq().errorMessage(connection_), uri_);

@@ -45,7 +45,8 @@ class Statement {
 
 class SqliteStore final : public Store, private SqlSession {
  public:
-  SqliteStore(std::string path, OpenIntent intent) : path_(std::move(path)), shown_(maskedLocation(path_)) {
+  SqliteStore(std::string path, OpenIntent intent)
+      : path_(std::move(path)), shown_(escapedText(maskedLocation(path_))) {
     // A new ledger is built under a name of its own beside the final one and linked into place
     // whole once its first transaction has committed: a refused or killed init leaves no file
     // under the ledger's name to block the next one.
@@ -65,7 +66,8 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
   void write(const std::function<void(SqlSession&)>& work) override {
-    if (readOnlySnapshot_) fail("the file or its folder is read-only to this user, so nothing can be recorded");
+    if (readOnlySnapshot_)
+      fail("the file or its folder is read-only to this user, so nothing can be recorded");
     if (sqlite3_db_readonly(database_, "main") == 1)
       fail("the file is read-only, so nothing can be recorded");
     if (version_ == 0) execute("PRAGMA journal_mode = WAL");
@@ -320,7 +322,7 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
   std::string path_;
-  std::string shown_;  // the path as messages give it, should it look like a URI with a password
+  std::string shown_;     // the path as messages give it: control characters escaped, a password masked
   std::string building_;  // while a new ledger is made: the file it is made in
   bool readOnlySnapshot_ = false;
   bool saidWaiting_ = false;
