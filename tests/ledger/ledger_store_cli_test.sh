@@ -96,6 +96,19 @@ chmod 755 .
 exit $bad
 READER
 
+# A reader who may not write, beside a station that writes: it reads, or says
+# that the ledger changed under it, never that it could not write.
+if [[ $(id -u) == 0 ]]; then
+  mkdir shared && chmod 755 shared
+  "$cli" ledger init shared/s.db --block 02:5E:13:00:00:00/32 || fail "init shared/s.db"
+  for i in $(seq 40); do "$cli" ledger allocate shared/s.db -n 50 >/dev/null; done &
+  for i in $(seq 40); do
+    runuser -u nobody -- "$cli" ledger status "$work/shared/s.db" >/dev/null 2>>reader.err
+  done
+  wait
+  grep -v 'changed while it was read' reader.err && fail "a reader beside a writer"
+fi
+
 # --- A station whose clock is behind cannot let a released unit out of its
 # quarantine: the ledger records no time earlier than the latest it holds.
 clock_ledgers=(clock.db)

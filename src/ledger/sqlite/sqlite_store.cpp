@@ -27,6 +27,9 @@ namespace {
 constexpr auto lockWaitLimit = std::chrono::milliseconds(120'000);
 // A wait longer than this is said on a terminal: a person may take a silent one for a hang.
 constexpr auto lockWaitWorthSaying = std::chrono::seconds(1);
+// Times a reader that cannot write opens the ledger again while another station's arrival or
+// departure leaves the WAL's index to be rebuilt, which only a writer can do.
+constexpr int readerAttempts = 50;
 
 // File names are UTF-8 on every platform, as SQLite takes them.
 std::filesystem::path pathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
@@ -75,7 +78,8 @@ class SqliteStore final : public Store, private SqlSession {
     if (!building_.empty()) publish();
   }
   void read(const std::function<void(SqlSession&)>& work) override {
-    transact("BEGIN", work);
+    beginReading();
+    finish(work);
     if (readOnlySnapshot_ && stampOf(path_) != snapshotStamp_)
       fail("it changed while it was read (another station wrote to it); read it again");
   }
@@ -86,7 +90,7 @@ class SqliteStore final : public Store, private SqlSession {
   }
 
  private:
-  void connect(const std::string& file, OpenIntent intent) {
+  void connect(const std::string& file, OpenIntent intent, int attempt = 1) {
     int flags = SQLITE_OPEN_READWRITE | (intent == OpenIntent::createNew ? SQLITE_OPEN_CREATE : 0);
     std::string name = file;
     readOnlySnapshot_ = intent == OpenIntent::useExisting && onlyReadable(file);
@@ -114,9 +118,17 @@ class SqliteStore final : public Store, private SqlSession {
       version_ = readVersion();
       execute("PRAGMA synchronous = FULL");
     } catch (...) {
+      const bool retry = readerMayRetry() && attempt < readerAttempts;
       disconnect();
-      throw;
+      if (!retry) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
+      connect(file, intent, attempt + 1);
     }
+  }
+
+  bool readerMayRetry() const {
+    return (sqlite3_errcode(database_) & 0xFF) == SQLITE_READONLY &&
+           sqlite3_db_readonly(database_, "main") == 1;
   }
 
   // SQLite's own busy timeout, its steps kept, and a word to a person watching once it lasts.
@@ -237,8 +249,32 @@ class SqliteStore final : public Store, private SqlSession {
     return integerOf(tables.at(0).at(0)) == 0 ? 0 : notALedger;
   }
 
+  // A reader that cannot write may find the WAL's index being rebuilt by a station coming or going
+  // ("attempt to write a readonly database"): it opens the ledger again and takes its snapshot
+  // then, before anything of the reading has been done.
+  void beginReading() {
+    for (int attempt = 1;; ++attempt) {
+      execute("BEGIN");
+      if (sqlite3_exec(database_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+          SQLITE_OK)
+        return;
+      const bool retry = readerMayRetry();
+      const std::string reason = sqlite3_errmsg(database_);
+      sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!retry || attempt == readerAttempts) fail(reason);
+      std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
+      disconnect();
+      connect(path_, OpenIntent::useExisting);
+    }
+  }
+
   void transact(const char* begin, const std::function<void(SqlSession&)>& work) {
     execute(begin);
+    finish(work);
+  }
+
+  // Runs `work` in the transaction begun, and commits it, or rolls it back on any exception.
+  void finish(const std::function<void(SqlSession&)>& work) {
     try {
       work(*this);
       execute("COMMIT");
