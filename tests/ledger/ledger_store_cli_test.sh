@@ -51,6 +51,12 @@ for name in "" ":memory:" "file:u.db?mode=memory" "file:u.db"; do
   "$cli" ledger init "$name" --block 02:00:00:00:00:00/40 2>/dev/null && fail "init '$name' accepted"
 done
 [[ -e u.db ]] && fail "init file:u.db made u.db"
+for i in 1 2 3 4 5 6; do
+  "$cli" ledger init race.db --block 02:00:00:00:00:00/40 2>"race-$i.err" &
+done
+wait
+[[ $(cat race-*.err | grep -c 'race.db already exists') == 5 ]] || fail "racing inits: $(cat race-*.err)"
+[[ $(echo race.db*) == race.db ]] || fail "racing inits left $(echo race.db*)"
 for round in 1 2 3 4 5 6 7 8; do
   rm -f killed.db
   "$cli" ledger init killed.db --block 02:00:00:00:00:00/40 --block 02:00:00:01:00:00/40 &
