@@ -57,6 +57,9 @@ done
 wait
 [[ $(cat race-*.err | grep -c 'race.db already exists') == 5 ]] || fail "racing inits: $(cat race-*.err)"
 [[ $(echo race.db*) == race.db ]] || fail "racing inits left $(echo race.db*)"
+long=$(printf 'n%.0s' $(seq 240)).db  # the file in the making must fit the same limit
+"$cli" ledger init "$long" --block 02:00:00:00:00:00/40 && "$cli" ledger allocate "$long" >/dev/null ||
+  fail "a ledger named with 243 bytes"
 for round in 1 2 3 4 5 6 7 8; do
   rm -f killed.db
   "$cli" ledger init killed.db --block 02:00:00:00:00:00/40 --block 02:00:00:01:00:00/40 &

@@ -53,7 +53,7 @@ class SqliteStore final : public Store, private SqlSession {
     // A new ledger is built under a name of its own beside the final one and linked into place
     // whole once its first transaction has committed: a refused or killed init leaves no file
     // under the ledger's name to block the next one.
-    if (intent == OpenIntent::createNew) building_ = path_ + ".new-" + uniqueSuffix();
+    if (intent == OpenIntent::createNew) building_ = buildingName(path_);
     connect(building_.empty() ? path_ : building_, intent);
   }
   ~SqliteStore() override {
@@ -189,6 +189,16 @@ class SqliteStore final : public Store, private SqlSession {
     const auto size = std::filesystem::file_size(pathOf(file), failed);
     const auto written = std::filesystem::last_write_time(pathOf(file), failed);
     return std::to_string(size) + "/" + std::to_string(written.time_since_epoch().count());
+  }
+
+  // NAME.new-RANDOM beside the ledger; for a name near the file system's limit of 255 bytes, a
+  // short one of its own, so that any name that can hold a ledger can be made.
+  static std::string buildingName(const std::string& path) {
+    constexpr std::size_t longestBesideName = 200;
+    const std::size_t nameStart = path.find_last_of("/\\") + 1;  // 0 when there is no folder
+    const std::string stem =
+        path.size() - nameStart > longestBesideName ? path.substr(0, nameStart) + "macbatch-ledger" : path;
+    return stem + ".new-" + uniqueSuffix();
   }
 
   static std::string uniqueSuffix() {
