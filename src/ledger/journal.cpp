@@ -20,8 +20,8 @@ std::int64_t nextId(SqlSession& session, const char* table) {
 std::int64_t addBatch(SqlSession& session, const char* kind, const std::optional<std::string>& tag,
                       const Actor& actor) {
   const std::int64_t id = nextId(session, "ledger_batches");
-  const Parameters parameters = {id,         std::string(kind), tag ? SqlValue(*tag) : SqlValue(nullptr),
-                                 actor.time, actor.user,        actor.host};
+  const Parameters parameters = {id, std::string(kind), tag ? SqlValue(*tag) : SqlValue(nullptr),
+                                 session.recordTime(actor.time), actor.user, actor.host};
   session.run(
       "INSERT INTO ledger_batches (id, kind, tag, time, user_name, host) VALUES ($1, $2, $3, $4, $5, $6)",
       parameters);
@@ -29,8 +29,8 @@ std::int64_t addBatch(SqlSession& session, const char* kind, const std::optional
 }
 
 void appendLog(SqlSession& session, const Actor& actor) {
-  const Parameters parameters = {
-      nextId(session, "ledger_log"), actor.time, actor.user, actor.host, actor.version, actor.commandLine};
+  const Parameters parameters = {nextId(session, "ledger_log"), session.recordTime(actor.time), actor.user,
+                                 actor.host, actor.version, actor.commandLine};
   session.run(
       "INSERT INTO ledger_log (id, time, user_name, host, version, command) VALUES ($1, $2, $3, $4, $5, $6)",
       parameters);

@@ -77,7 +77,8 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     checkTagsAreNew(session, request);
     BlockState state(session, setup_, importCountsKept_);
     allocation.batch = addBatch(session, "allocate", request.batchTag, actor);
-    std::optional<OutOfQuarantine> reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
+    std::optional<OutOfQuarantine> reissuable =
+        reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
     std::uint64_t free = 0;
     for (const BlockUnits& units : state.blocks()) {
       free += state.freeUnits(session, units, reissuable ? &*reissuable : nullptr);
@@ -91,7 +92,7 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     takeFreshUnits(session, state, allocation.batch, wanted, taken);
     if (reissuable && taken.bases.size() < wanted) {
       takeReissuedUnits(session, state, *reissuable, allocation.batch, wanted, taken);
-      reissuable = reissuableAt(session, setup_.reuseAfterDays, actor.time);
+      reissuable = reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
     }
     for (const BlockUnits& units : state.blocks()) {
       allocation.freeUnits += state.freeUnits(session, units, reissuable ? &*reissuable : nullptr);

@@ -14,12 +14,14 @@ bool serverStoresBuiltIn() {
 #endif
 }
 
-std::unique_ptr<Store> openStore(const std::string& location, OpenIntent intent) {
+std::unique_ptr<Store> openStore(const std::string& location, OpenIntent intent, ChangeClock clock) {
+  checkLocation(location);
   if (isServerLocation(location)) {
 #ifdef MACBATCH_WITH_POSTGRES
-    return openPostgresStore(location);
+    return openPostgresStore(location, clock);
 #else
     (void)intent;
+    (void)clock;
     throw LedgerError("this build keeps ledgers in SQLite files only; " + maskedLocation(location) +
                       " needs the Linux build");
 #endif

@@ -10,7 +10,8 @@
 
 namespace macbatch::ledger {
 
-std::unique_ptr<Store> openStore(const std::string& location, OpenIntent intent);
+std::unique_ptr<Store> openStore(const std::string& location, OpenIntent intent,
+                                 ChangeClock clock = ChangeClock::storeFirst);
 // Whether this build can reach a PostgreSQL server (the Windows build cannot).
 bool serverStoresBuiltIn();
 

@@ -29,12 +29,20 @@ class SqlSession {
  public:
   virtual ~SqlSession() = default;
   virtual std::vector<SqlRow> run(std::string_view sql, std::span<const SqlValue> parameters = {}) = 0;
+  // The time (ISO 8601, UTC) to record for a change in this transaction, given the station's:
+  // never earlier than the latest the ledger holds, so that a station whose clock is behind cannot
+  // shorten a quarantine. A store with a clock of its own (a server) gives that instead.
+  virtual std::string recordTime(const std::string& stationTime);
 };
 
 std::int64_t integerOf(const SqlValue& value);
 std::string textOf(const SqlValue& value);  // empty for NULL
 
 inline constexpr int notALedger = -1;
+
+// Whose clock times a change: the server's where the store has one, or else the station's; tests
+// that set the time of each change take the station's.
+enum class ChangeClock { storeFirst, station };
 
 class Store {
  public:

@@ -140,6 +140,10 @@ if [[ -z $server ]]; then
       # shellcheck disable=SC2086
       "${as_reader[@]}" "$cli" ledger $action "$file" >"$work/out" 2>"$work/err"
       status=$?
+      if [[ $name == readonly && $action == status ]]; then  # reading needs no writing
+        [[ $status == 0 && -s $work/out ]] || fail "readonly, status: exit $status: $(cat "$work/err")"
+        continue
+      fi
       [[ $status == 1 && ! -s $work/out ]] || fail "$name, $action: exit $status"
       grep -q "^macbatch-cli: error: .*$file.*$reason" "$work/err" ||
         grep -q "^macbatch-cli: error: .*$reason.*$file" "$work/err" ||

@@ -54,7 +54,9 @@ class PostgresPlace final : public StorePlace {
     uri_ = std::string(server) + (std::string(server).find('?') == std::string::npos ? "?" : "&") +
            "options=-csearch_path%3D" + schema;
   }
-  std::unique_ptr<Store> open(OpenIntent intent) override { return openStore(uri_, intent); }
+  std::unique_ptr<Store> open(OpenIntent intent) override {
+    return openStore(uri_, intent, ChangeClock::station);
+  }
 
  private:
   static std::unique_ptr<Store> openPostgresForTest(const std::string& uri) {
@@ -416,15 +418,15 @@ TEST_P(LedgerTest, StatusCountsAndForeseesTheDayTheBlockRunsOut) {
   Ledger ledger = create(setupOf({block("02:00:00:00:00:00/38"), block("06:00:00:00:00:00/40")}));
   AllocationRequest request;
   request.units = 100;
-  ledger.allocate(request, actorAt("2026-10-01T00:00:00Z"));  // before the last 30 days
+  ledger.allocate(request, actorAt("2026-12-01T10:00:00Z"));  // before the last 30 days
   request.units = 30;
-  ledger.allocate(request, actorAt("2026-11-20T00:00:00Z"));
-  const std::vector<BlockStatus> status = ledger.status("2026-12-01");
+  ledger.allocate(request, actorAt("2027-01-20T00:00:00Z"));
+  const std::vector<BlockStatus> status = ledger.status("2027-01-31");
   ASSERT_EQ(status.size(), 2u);
   EXPECT_EQ(status[0].size, 1024u);
   EXPECT_EQ(status[0].allocated, 130u);
   EXPECT_EQ(status[0].free, 894u);
-  EXPECT_EQ(status[0].runsOutOn, "2029-05-13");  // 894 days at one a day
+  EXPECT_EQ(status[0].runsOutOn, "2029-07-13");  // 894 days at one a day
   EXPECT_EQ(status[1].free, 256u);
   EXPECT_FALSE(status[1].runsOutOn.has_value());
 }

@@ -41,6 +41,7 @@ LibpqCalls loadCalls() {
   load(library, "PQgetvalue", calls.getvalue);
   load(library, "PQgetlength", calls.getlength);
   load(library, "PQtransactionStatus", calls.transactionStatus);
+  load(library, "PQsetNoticeProcessor", calls.setNoticeProcessor);
   return calls;
 }
 

@@ -27,6 +27,7 @@ struct LibpqCalls {
   decltype(&PQgetvalue) getvalue;
   decltype(&PQgetlength) getlength;
   decltype(&PQtransactionStatus) transactionStatus;
+  decltype(&PQsetNoticeProcessor) setNoticeProcessor;
 };
 
 // Throws LedgerError when libpq cannot be loaded.

@@ -4,8 +4,10 @@
 #include <random>
 #include <thread>
 
+#include "core/quoted_text.h"
 #include "ledger/location.h"
 #include "ledger/postgres/libpq_calls.h"
+#include "ledger/user_notice.h"
 
 namespace macbatch::ledger {
 namespace {
@@ -17,6 +19,24 @@ class ConflictError : public LedgerError {
  public:
   using LedgerError::LedgerError;
 };
+
+// A table made meanwhile by another station's init: the catalogue's unique index, or the name.
+bool isTableTaken(const char* state) {
+  const std::string_view code = state ? state : "";
+  return code == "23505" || code == "42P07";
+}
+
+// The server's warnings (a shutdown under way, a connection about to end) reach the user as the
+// program's own lines on standard error, masked like every other message from libpq.
+void showNotice(void* uri, const char* message) {
+  std::string text = maskedServerMessage(message ? message : "", *static_cast<const std::string*>(uri));
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    tellUser(escapedText(text.substr(start, end - start)));
+    start = end + 1;
+  }
+}
 
 bool isConflict(const char* state) {
   const std::string_view code = state ? state : "";
@@ -30,13 +50,15 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PostgresStore final : public Store, private SqlSession {
  public:
-  explicit PostgresStore(const std::string& uri) : name_(maskedLocation(uri)) {
+  PostgresStore(const std::string& uri, ChangeClock clock)
+      : uri_(uri), name_(escapedText(maskedLocation(uri))), clock_(clock) {
     connection_ = libpq().connectdb(uri.c_str());
     if (libpq().status(connection_) != CONNECTION_OK) {
-      const std::string reason = libpq().errorMessage(connection_);
+      const std::string reason = maskedServerMessage(libpq().errorMessage(connection_), uri_);
       libpq().finish(connection_);
       throw LedgerError("cannot reach the ledger " + name_ + ": " + trimmed(reason));
     }
+    libpq().setNoticeProcessor(connection_, showNotice, &uri_);
     run("SET client_min_messages = warning");
   }
   ~PostgresStore() override { libpq().finish(connection_); }
@@ -78,6 +100,15 @@ class PostgresStore final : public Store, private SqlSession {
 
   bool intact() override { return schemaVersion() > 0; }
 
+  // The server's clock, one for every station; now() is the transaction's start, so every row of a
+  // change carries the same time.
+  std::string recordTime(const std::string& stationTime) override {
+    if (clock_ == ChangeClock::station) return SqlSession::recordTime(stationTime);
+    const std::vector<SqlRow> now =
+        run("SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')");
+    return SqlSession::recordTime(textOf(now.at(0).at(0)));
+  }
+
  private:
   static std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -115,8 +146,11 @@ class PostgresStore final : public Store, private SqlSession {
                                            nullptr, values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = libpq().resultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      const std::string reason = trimmed(libpq().resultErrorMessage(result.get()));
-      if (isConflict(libpq().resultErrorField(result.get(), PG_DIAG_SQLSTATE))) throw ConflictError(reason);
+      const std::string reason = trimmed(maskedServerMessage(libpq().resultErrorMessage(result.get()), uri_));
+      const char* state = libpq().resultErrorField(result.get(), PG_DIAG_SQLSTATE);
+      if (isConflict(state)) throw ConflictError(reason);
+      if (isTableTaken(state) && statement.starts_with("CREATE TABLE"))
+        throw LedgerError("there is already something in " + name_ + "; a ledger needs its own");
       if (libpq().status(connection_) != CONNECTION_OK)
         throw LedgerError("lost the ledger " + name_ + ": " + reason);
       throw LedgerError("the ledger " + name_ + ": " + reason);
@@ -143,14 +177,16 @@ class PostgresStore final : public Store, private SqlSession {
     return rows;
   }
 
+  std::string uri_;
   std::string name_;
+  ChangeClock clock_;
   PGconn* connection_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> openPostgresStore(const std::string& uri) {
-  return std::make_unique<PostgresStore>(uri);
+std::unique_ptr<Store> openPostgresStore(const std::string& uri, ChangeClock clock) {
+  return std::make_unique<PostgresStore>(uri, clock);
 }
 
 }  // namespace macbatch::ledger

@@ -11,6 +11,6 @@ namespace macbatch::ledger {
 
 // The URI is handed to libpq as it is, so the password may also come from PGPASSWORD or ~/.pgpass;
 // errors name the server with the password masked.
-std::unique_ptr<Store> openPostgresStore(const std::string& uri);
+std::unique_ptr<Store> openPostgresStore(const std::string& uri, ChangeClock clock);
 
 }  // namespace macbatch::ledger
