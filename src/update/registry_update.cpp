@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -177,6 +178,22 @@ std::variant<Fetched, std::string> copyFile(const std::filesystem::path& folder,
   return Fetched{std::move(*text), unchanged, {}, modifiedTime(path)};
 }
 
+// Whether the new copy can be written beside the old one, asked before any download: the cause of
+// a refusal (a folder of another user's) is named, not lost in a later step.
+std::optional<std::string> cannotWriteBeside(const std::filesystem::path& target) {
+  const std::filesystem::path parent = target.parent_path();
+  std::error_code error;
+  std::filesystem::create_directories(parent, error);
+  if (error) return pathText(parent) + ": cannot be made (" + error.message() + ")";
+  std::filesystem::path probe = target;
+  probe += ".new-" + std::to_string(std::random_device{}());
+  if (!std::filesystem::create_directory(probe, error)) {
+    return pathText(parent) + ": cannot be written (" + (error ? error.message() : "the name is taken") + ")";
+  }
+  std::filesystem::remove(probe, error);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::file_time_type> parseHttpDate(std::string_view text) {
@@ -226,6 +243,7 @@ std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std:
 
 std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& settings, const Registry& inUse,
                                                        Fetcher* fetcher, UpdateObserver& observer) {
+  if (auto failure = cannotWriteBeside(settings.target)) return std::move(*failure);
   recoverCopyFolder(settings.target);
   // A copy that cannot be read is fetched whole: a 304 would keep it broken for good.
   const bool copyReadable = std::holds_alternative<Registry>(Registry::fromDirectory(settings.target));

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,13 @@ std::wstring header(HINTERNET request, DWORD query) {
   return value;
 }
 
+bool isHttps(std::wstring_view url) {
+  constexpr std::wstring_view scheme = L"https:";
+  return url.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), url.begin(), [](wchar_t a, wchar_t b) {
+           return a == (b < 0x80 ? (b | 0x20) : b);
+         });
+}
+
 bool isRedirect(DWORD status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -90,7 +98,7 @@ class WinHttpFetcher final : public Fetcher {
       FetchResult got = getOnce(url, request, progress, location);
       if (location.empty()) return got;
       if (redirect == mostRedirects) return std::string("more than 10 redirects");
-      if (url.starts_with(L"https:") && !location.starts_with(L"https:")) return std::string(downgradeFailure);
+      if (isHttps(url) && !isHttps(location)) return std::string(downgradeFailure);
       url = std::move(location);
     }
   }
