@@ -9,7 +9,7 @@ std::string stallFailure(std::chrono::seconds limit) {
 }
 
 std::string tooLargeFailure() {
-  return "the answer grew past " + std::to_string(largestFetchedFile / (1024 * 1024)) +
+  return "the answer is larger than " + std::to_string(largestFetchedFile / (1024 * 1024)) +
          " MiB, far more than a registry file; gave up";
 }
 

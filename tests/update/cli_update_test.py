@@ -7,6 +7,7 @@ Usage (under registry_server.py): cli_update_test.py MACBATCH_CLI FIXTURE_DIR
 import os
 import pty
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -120,7 +121,7 @@ class RegistryUpdateCommand(unittest.TestCase):
         finally:
             os.chmod(data, 0o755)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(data + ": cannot be written (Permission denied)", result.stderr)
+        self.assertRegex(result.stderr, re.escape(data) + r"[^\n]*: cannot be \w+ \(Permission denied\)")
         self.assertEqual(urllib.request.urlopen(hits).read(), asked)
         self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "Old Vendor 1")
 

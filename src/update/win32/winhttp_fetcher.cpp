@@ -45,6 +45,8 @@ std::string winHttpErrorText(DWORD error) {
       return "a redirect cannot be followed";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
       return std::string(emptyReplyFailure);
+    case WSAECONNRESET:
+      return "the server reset the connection";
     default:
       return "WinHTTP error " + std::to_string(error);
   }
