@@ -77,10 +77,11 @@ bool isRedirect(DWORD status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// A Location header's address made whole against the address it answered: absolute, from the
-// server's root, or beside the path asked.
+// A Location header's address made whole against the address it answered: absolute, on the same
+// scheme, from the server's root, or beside the path asked.
 std::wstring resolvedLocation(const std::wstring& base, const URL_COMPONENTS& parts, const std::wstring& location) {
   if (location.find(L"://") != std::wstring::npos) return location;
+  if (location.starts_with(L"//")) return base.substr(0, base.find(L':') + 1) + location;
   const std::wstring origin = base.substr(0, static_cast<std::size_t>(parts.lpszUrlPath - base.c_str()));
   if (location.starts_with(L"/")) return origin + location;
   const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
