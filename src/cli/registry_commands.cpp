@@ -79,6 +79,21 @@ class ProgressLines final : public UpdateObserver {
 
 void warnInto(RunStreams& streams, const std::string& line) { streams.reportWarning(line); }
 
+// The scheme of an address ("HTTP://" is "http"), or empty for a folder. One letter before ":" is a
+// Windows drive, not a scheme.
+std::string schemeOf(std::string_view from) {
+  const std::size_t end = from.find("://");
+  if (end == std::string_view::npos || end < 2) return {};
+  std::string scheme;
+  for (const char c : from.substr(0, end)) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!letter && !(other && !scheme.empty())) return {};
+    scheme += static_cast<char>(letter ? (c | 0x20) : c);
+  }
+  return scheme;
+}
+
 }  // namespace
 
 std::optional<ChosenCopy> copyInUse(const CliOptions& options, RunStreams& streams) {
@@ -109,8 +124,13 @@ int updateRegistryCopy(const CliOptions& options, RunStreams& streams) {
   settings.wait = [](std::chrono::seconds wait) { std::this_thread::sleep_for(wait); };
   if (options.updateFrom) {
     const std::string& from = *options.updateFrom;
-    if (from.starts_with("http://") || from.starts_with("https://")) {
+    const std::string scheme = schemeOf(from);
+    if (scheme == "http" || scheme == "https") {
       settings.source.mirror = from;
+    } else if (!scheme.empty()) {
+      streams.reportError("registry update: --from " + quotedText(from) +
+                          ": only http and https addresses, or a folder, are sources");
+      return exitUsage;
     } else {
       settings.source.folder = pathFromUtf8(from);
     }

@@ -261,7 +261,8 @@ std::string describeRegistryError(const RegistryError& error) {
 
 std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::string_view csv,
                                                                           RegistryKind kind,
-                                                                          std::string_view fileName) {
+                                                                          std::string_view fileName,
+                                                                          RegistryRows wanted) {
   const auto failure = [&](std::size_t line, std::string reason) {
     return RegistryError{std::string(fileName), line, std::move(reason)};
   };
@@ -279,15 +280,23 @@ std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::s
   if (fields.size() < 2 || fields[0] != "Registry" || fields[1] != "Assignment") {
     return failure(1, "is not the header line (Registry,Assignment,...)");
   }
+  const std::size_t columns = fields.size();
 
   std::vector<RegistryCsvRow> rows;
   while (cursor.position < csv.size()) {
     const std::size_t line = cursor.line;
     if (const auto bad = readRecord(cursor, fields)) return failure(line, std::string(*bad));
     if (isBlank(fields)) continue;
+    if (wanted == RegistryRows::whole && fields.size() < columns) {
+      return failure(line, "the row has " + std::to_string(fields.size()) + " of the header's " +
+                               std::to_string(columns) + " columns: it is cut short");
+    }
     auto row = readRow(fields, info);
     if (auto* reason = std::get_if<std::string>(&row)) return failure(line, std::move(*reason));
     rows.push_back(std::get<RegistryCsvRow>(std::move(row)));
+  }
+  if (wanted == RegistryRows::whole && csv.back() != '\n' && csv.back() != '\r') {
+    return failure(cursor.line, "the file does not end with a line end: its last row may be cut short");
   }
   return rows;
 }

@@ -45,12 +45,18 @@ struct RegistryCsvRow {
   std::string organisation;
 };
 
+// How much of a row must be there. A download takes only `whole` rows: a transfer cut short inside
+// the last row would otherwise pass for a file with one name shortened.
+enum class RegistryRows {
+  asFound,  // at least registry, assignment and organisation
+  whole,    // every column of the header, and the file ends with a line end
+};
+
 // Reads the text of one registry file of the given kind; `fileName` only names it in errors. The
 // header line is skipped, blank lines are ignored, a UTF-8 byte order mark is allowed. Rows come
 // back in file order, repeated assignments included.
-std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::string_view csv,
-                                                                          RegistryKind kind,
-                                                                          std::string_view fileName);
+std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(
+    std::string_view csv, RegistryKind kind, std::string_view fileName, RegistryRows rows = RegistryRows::asFound);
 
 class Registry {
  public:

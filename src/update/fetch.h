@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 namespace macbatch {
 
@@ -25,34 +27,43 @@ struct FetchProgress {
 
 using ProgressReport = std::function<void(const FetchProgress&)>;
 
-// The final answer, redirects followed. `failure` is set instead when no complete answer came
-// (no connection, a certificate that does not verify, a stall, a body cut short).
+// The final answer, redirects followed, its body whole.
 struct FetchResponse {
   long status = 0;
-  std::string reason;  // the status line's words, "Not Found"
+  std::string reason;  // the status line's words, "Not Found", as the server sent them
   std::string body;
   std::string etag;
   std::string lastModified;
   std::string retryAfter;
-  std::string failure;
 };
 
-inline FetchResponse fetchFailure(std::string why) {
-  FetchResponse response;
-  response.failure = std::move(why);
-  return response;
-}
+// The answer, or why no complete answer came (no connection, a certificate that does not verify, a
+// stall, a body cut short or too large). A value or the words of its failure: the update layer's one
+// shape of a result.
+using FetchResult = std::variant<FetchResponse, std::string>;
 
 struct FetchSettings {
   std::string userAgent;
-  // Without a byte for this long the request gives up; the IEEE's servers throttle to a crawl.
+  // Nothing received for this long, from the connection's start to the body's end, and the request
+  // gives up; the IEEE's servers throttle to a crawl, which is slow but goes on.
   std::chrono::seconds stallLimit{30};
 };
+
+// Far above any registry file (all four are about 4 MB): a body that grows past it, decoded, is a
+// server fault or an attack on memory.
+inline constexpr std::uint64_t largestFetchedFile = 64 * 1024 * 1024;
+
+// The words both fetchers give for the same failure.
+std::string stallFailure(std::chrono::seconds limit);
+std::string tooLargeFailure();
+inline constexpr std::string_view emptyReplyFailure = "the server closed the connection without an answer";
+inline constexpr std::string_view cutShortFailure = "the connection closed before the answer ended";
+inline constexpr std::string_view downgradeFailure = "a redirect away from https is refused";
 
 class Fetcher {
  public:
   virtual ~Fetcher() = default;
-  virtual FetchResponse get(const FetchRequest& request, const ProgressReport& progress) = 0;
+  virtual FetchResult get(const FetchRequest& request, const ProgressReport& progress) = 0;
 };
 
 // "macbatch/<version>": the IEEE refuses some default agents with 418.

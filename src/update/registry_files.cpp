@@ -39,7 +39,7 @@ std::variant<CheckedFile, std::string> checkRegistryFile(std::string_view text, 
   if (header != registryHeader) {
     return name + ": the header is " + shownLine(header) + ", not '" + std::string(registryHeader) + "'";
   }
-  auto parsed = parseRegistryCsv(text, file.kind, name);
+  auto parsed = parseRegistryCsv(text, file.kind, name, RegistryRows::whole);
   if (const auto* error = std::get_if<RegistryError>(&parsed)) return describeRegistryError(*error);
   const std::size_t rows = distinctAssignments(std::get<std::vector<RegistryCsvRow>>(parsed));
   if (!force && rows * 100 < previousRows * keptRowsPercent) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/quoted_text.h"
 #include "files/file_path.h"
 #include "update/copy_files.h"
 #include "update/registry_copies.h"
@@ -73,7 +74,7 @@ std::string writeValidators(const ValidatorTable& table) {
 
 // The reason phrase and the start of the body, tags dropped: what a refusal page says.
 std::string serverWords(const FetchResponse& response) {
-  std::string words = response.reason;
+  std::string words = escapedText(response.reason);
   std::string excerpt;
   bool inTag = false;
   for (const char c : response.body) {
@@ -138,8 +139,9 @@ std::variant<Fetched, std::string> fetchFile(const UpdateSettings& settings, Fet
   }
   const ProgressReport progress = [&](const FetchProgress& now) { observer.progressed(file.name, now); };
   for (int attempt = 1;; ++attempt) {
-    FetchResponse response = fetcher.get(request, progress);
-    if (!response.failure.empty()) return name + ": " + url + ": " + response.failure;
+    FetchResult got = fetcher.get(request, progress);
+    if (const auto* failure = std::get_if<std::string>(&got)) return name + ": " + url + ": " + *failure;
+    FetchResponse& response = std::get<FetchResponse>(got);
     if (worthRetrying(response.status) && attempt < settings.attempts) {
       const std::chrono::seconds wait = retryWait(attempt, settings.firstWait, response.retryAfter);
       observer.retrying(file.name, describeAnswer(response), wait);
@@ -203,9 +205,13 @@ std::chrono::seconds retryWait(int attempt, std::chrono::seconds firstWait, std:
   constexpr std::chrono::seconds longest{300};
   std::chrono::seconds wait = firstWait * (1 << std::min(attempt - 1, 8));
   long long asked = 0;
-  const auto [end, error] = std::from_chars(retryAfter.data(), retryAfter.data() + retryAfter.size(), asked);
-  if (error == std::errc() && end == retryAfter.data() + retryAfter.size() && asked > 0) {
-    wait = std::max(wait, std::chrono::seconds(asked));
+  const auto error = std::from_chars(retryAfter.data(), retryAfter.data() + retryAfter.size(), asked).ec;
+  // A number of seconds is digits only; past what a long long holds it is simply long.
+  const bool allDigits = !retryAfter.empty() && retryAfter.find_first_not_of("0123456789") == std::string_view::npos;
+  if (error == std::errc::result_out_of_range && allDigits) {
+    wait = longest;
+  } else if (error == std::errc() && allDigits && asked > 0) {
+    wait = std::max(wait, std::chrono::seconds(std::min<long long>(asked, longest.count())));
   } else if (const auto until = parseHttpDate(retryAfter)) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(
         *until - std::filesystem::file_time_type::clock::now());

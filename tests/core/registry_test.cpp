@@ -173,6 +173,38 @@ TEST(ParseRegistryCsv, ErrorsNameTheFileAndTheLineTheRowStartsOn) {
   }
 }
 
+// A download cut short inside its last row must not pass for a file with a shorter last name.
+TEST(ParseRegistryCsv, ADownloadTakesOnlyWholeRowsAndAFinalLineEnd) {
+  const std::string h = header;
+  const struct {
+    std::string csv;
+    std::size_t line;  // 0: whole
+    const char* reasonPart;
+  } cases[] = {
+      {h + "MA-L,00D0EF,IGT,Reno\nMA-L,002272,", 3, "3 of the header's 4 columns"},
+      {h + "MA-L,00D0EF,IGT,Reno\nMA-L,002272,Micro\n", 3, "3 of the header's 4 columns"},
+      {h + "MA-L,00D0EF,IGT,Reno", 2, "does not end with a line end"},
+      {h + "MA-L,00D0EF,IGT,\"Reno\nNV\"", 3, "does not end with a line end"},
+      {h + "MA-L,00D0EF,IGT,\"Reno\nNV\"\r\n", 0, ""},
+      {h + "MA-L,00D0EF,IGT,Reno\r", 0, ""},
+      {h + "MA-L,00D0EF,IGT,\n\n", 0, ""},
+      {h + "MA-L,00D0EF,IGT,Reno,extra\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const auto asFound = parseRegistryCsv(c.csv, RegistryKind::maL, "oui.csv");
+    EXPECT_TRUE(std::holds_alternative<std::vector<RegistryCsvRow>>(asFound)) << c.csv;
+    const auto whole = parseRegistryCsv(c.csv, RegistryKind::maL, "oui.csv", RegistryRows::whole);
+    const auto* error = std::get_if<RegistryError>(&whole);
+    if (c.line == 0) {
+      EXPECT_EQ(error, nullptr) << c.csv << ": " << (error ? error->reason : "");
+      continue;
+    }
+    ASSERT_NE(error, nullptr) << c.csv;
+    EXPECT_EQ(error->line, c.line) << c.csv;
+    EXPECT_NE(error->reason.find(c.reasonPart), std::string::npos) << error->reason;
+  }
+}
+
 TEST(DescribeRegistryError, FileThenLineThenReason) {
   EXPECT_EQ(describeRegistryError({"oui.csv", 12, "bad row"}), "oui.csv:12: bad row");
   EXPECT_EQ(describeRegistryError({"oui.csv", 0, "not found"}), "oui.csv: not found");

@@ -7,6 +7,7 @@ Usage (under registry_server.py): cli_update_test.py MACBATCH_CLI FIXTURE_DIR
 import os
 import pty
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -15,6 +16,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.request
 
 CLI = None
 FIXTURE = None
@@ -98,6 +100,36 @@ class RegistryUpdateCommand(UserCopyCase):
                 self.assertEqual(forced.returncode, 0, forced.stderr)
                 shutil.rmtree(self.copy)
                 shutil.copytree(FIXTURE, self.copy)
+
+    def test_from_takes_a_scheme_in_any_case_and_refuses_other_schemes(self):
+        upper = self.cli("registry", "update", "--from", SERVER.replace("http://", "HTTP://") + "/new")
+        self.assertEqual(upper.returncode, 0, upper.stderr)
+        self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "New Vendor 1")
+        for source in ["ftp://127.0.0.1/registry", "file://" + FIXTURE, "FILE://" + FIXTURE, "gopher://x/\x1b[2J"]:
+            with self.subTest(source):
+                result = self.cli("registry", "update", "--from", source)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("only http and https addresses, or a folder, are sources", result.stderr)
+                self.assertNotIn("\x1b", result.stderr)
+
+    def test_an_unwritable_data_folder_is_named_with_its_cause_before_any_download(self):
+        data = os.path.join(self.home, "macbatch")
+        hits = SERVER + "/hits/new/oui.csv"
+        asked = urllib.request.urlopen(hits).read()
+        command = [CLI, "registry", "update", "--from", SERVER + "/new"]
+        if os.geteuid() == 0:  # root writes anywhere: an ordinary user is refused the folder
+            os.chmod(self.home, 0o755)
+            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+        else:
+            os.chmod(data, 0o555)
+        try:
+            result = subprocess.run(command, env=self.environment, capture_output=True, text=True, timeout=60)
+        finally:
+            os.chmod(data, 0o755)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, re.escape(data) + r"[^\n]*: cannot be \w+ \(Permission denied\)")
+        self.assertEqual(urllib.request.urlopen(hits).read(), asked)
+        self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "Old Vendor 1")
 
     def test_an_unreadable_copy_is_named_and_the_next_one_used(self):
         with open(os.path.join(self.copy, "mam.csv"), "w") as broken:

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 
 LAST_MODIFIED = "Wed, 03 Jun 2026 10:00:00 GMT"
 SCENARIOS = {"unasked304", "new", "redirect", "busy", "down", "half", "header", "cut", "empty", "truncated", "stall"}
@@ -54,6 +55,104 @@ def changed(scenario, name, text):
     return None
 
 
+# ---- Answers a fetcher must refuse or survive, written byte by byte: cut short, silent, trickling,
+# oversized, malformed. Each takes the handler and the file's body; only oui.csv gets them (but for
+# "redirect308", which moves every file), the other files come as in "new".
+
+def stall_seconds():
+    return float(os.environ.get("MACBATCH_TEST_STALL", "6"))
+
+
+def send_raw(handler, data):
+    handler.wfile.write(data)
+    handler.wfile.flush()
+    handler.close_connection = True
+
+
+def unframed_cut(handler, body):
+    """No length and no chunks: the connection's end is the body's end, here after the second
+    comma of the last row."""
+    last = body.rindex(b"MA-L,00000A,")
+    send_raw(handler, b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body[: last + len(b"MA-L,00000A,")])
+
+
+def chunked_cut(handler, body):
+    """Chunks for 95 % of the body, then the connection closes without the last, empty chunk."""
+    kept = body[: len(body) * 95 // 100]
+    chunks = b"".join(b"%x\r\n%s\r\n" % (len(kept[at : at + 100]), kept[at : at + 100])
+                      for at in range(0, len(kept), 100))
+    send_raw(handler, b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks)
+
+
+def silent(handler, body):
+    """Accepts the request and says nothing."""
+    time.sleep(stall_seconds())
+    handler.close_connection = True
+
+
+def header_stall(handler, body):
+    """Stops inside the headers."""
+    send_raw(handler, b"HTTP/1.1 200 OK\r\nContent-Le")
+    time.sleep(stall_seconds())
+
+
+def trickle(handler, body):
+    """The whole answer, headers too, a few bytes at a time, each gap well inside a second."""
+    answer = b"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: %d\r\n\r\n" % len(body) + body
+    step = len(answer) // 8 + 1
+    for at in range(0, len(answer), step):
+        handler.wfile.write(answer[at : at + step])
+        handler.wfile.flush()
+        time.sleep(0.3)
+    handler.close_connection = True
+
+
+def endless(handler, body):
+    """Rows without end, no length given."""
+    handler.wfile.write(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body)
+    rows = b"".join(b"MA-L,%06X,Endless Maker,Street\n" % n for n in range(4096))
+    try:
+        while True:
+            handler.wfile.write(rows)
+    except OSError:
+        pass
+    handler.close_connection = True
+
+
+def bomb(handler, body):
+    """A gzip answer of a few hundred kB that expands to 256 MiB of rows, sent as it is packed."""
+    handler.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n")
+    packer = zlib.compressobj(1, zlib.DEFLATED, 31)
+    rows = b"MA-L,000000,Bomb,Street\n" * 65536
+    try:
+        for part in [body] + [rows] * (256 * 1024 * 1024 // len(rows)):
+            packed = packer.compress(part) + packer.flush(zlib.Z_SYNC_FLUSH)
+            handler.wfile.write(b"%x\r\n%s\r\n" % (len(packed), packed))
+        packed = packer.flush()
+        handler.wfile.write(b"%x\r\n%s\r\n0\r\n\r\n" % (len(packed), packed))
+    except OSError:
+        pass
+    handler.close_connection = True
+
+
+def status_escape(handler, body):
+    """A status line with escape sequences that would retitle a terminal and clear it."""
+    words = b"Forbidden\x1b]0;owned\x07\x1b[2J"
+    send_raw(handler, b"HTTP/1.1 403 " + words + b"\r\nContent-Length: 0\r\n\r\n")
+
+
+def empty_reply(handler, body):
+    """Closes the connection without a byte."""
+    handler.close_connection = True
+
+
+FAULTY_ANSWERS = {
+    "unframed-cut": unframed_cut, "chunked-cut": chunked_cut, "silent": silent, "header-stall": header_stall,
+    "trickle": trickle, "endless": endless, "bomb": bomb, "status-escape": status_escape,
+    "empty-reply": empty_reply,
+}
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     hits = {}
@@ -86,13 +185,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(404, b"Not here")
             return
         scenario, name = parts
-        if scenario not in SCENARIOS:
+        if scenario == "redirect308":
+            self.answer(308, b"", [("Location", "/new/" + name)])
+            return
+        if scenario not in SCENARIOS and scenario not in FAULTY_ANSWERS:
             self.answer(404, b"Not here")
             return
         try:
             text = new_edition(self.server.fixture, name)
         except OSError:
             self.answer(404, b"No such file")
+            return
+        if name == "oui.csv" and scenario in FAULTY_ANSWERS:
+            FAULTY_ANSWERS[scenario](self, text.encode("utf-8"))
             return
         if scenario == "unasked304":  # a cache that answers 304 whatever was asked
             self.send_response(304)

@@ -127,8 +127,58 @@ TEST_F(RegistryUpdateTest, AStallOrACutBodyIsAFailureOfTheTransfer) {
     EXPECT_EQ(error.find(": HTTP "), std::string::npos) << error;
   }
   const auto stalled = update("stall");
-  EXPECT_NE(std::get<std::string>(stalled).find("no data for 1 s"), std::string::npos)
+  EXPECT_NE(std::get<std::string>(stalled).find(stallFailure(1s)), std::string::npos)
       << std::get<std::string>(stalled);
+}
+
+// An answer that is not whole, or that never ends, is never taken for a file; the words say which.
+TEST_F(RegistryUpdateTest, AnAnswerCutShortSilentOrWithoutEndIsRefused) {
+#ifdef _WIN32
+  // WinHTTP is not asked to decode, so the bomb arrives as the gzip bytes it is. Wine's WinHTTP ends
+  // a chunked body at a closed connection as if whole, so there the row check refuses what is left.
+  const std::string bombed = "oui.csv: the header is";
+  const std::string chunkedCut = "oui.csv:13: ";
+#else
+  const std::string bombed = tooLargeFailure();
+  const std::string chunkedCut(cutShortFailure);
+#endif
+  const std::string transfer = "oui.csv: " + server() + "/";
+  const struct {
+    const char* scenario;
+    std::string message;
+  } cases[] = {
+      {"unframed-cut", "oui.csv:13: the row has 3 of the header's 4 columns: it is cut short"},
+      {"chunked-cut", chunkedCut},
+      {"truncated", std::string(cutShortFailure)},
+      {"silent", stallFailure(1s)},
+      {"header-stall", stallFailure(1s)},
+      {"stall", stallFailure(1s)},
+      {"endless", tooLargeFailure()},
+      {"bomb", bombed},
+      {"empty-reply", std::string(emptyReplyFailure)},
+      {"status-escape", "HTTP 403 Forbidden\\x1B]0;owned\\x07\\x1B[2J"},
+  };
+  const std::string before = TempFolder::read(target() / "oui.csv");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+#ifdef _WIN32
+    // Wine's WinHTTP faults when its wait ends inside the headers.
+    if (std::string_view(c.scenario) == "header-stall") continue;
+#endif
+    const auto result = update(c.scenario);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    const std::string& error = std::get<std::string>(result);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+    EXPECT_EQ(TempFolder::read(target() / "oui.csv"), before);
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"registry", "registry.lock"}));
+  }
+}
+
+TEST_F(RegistryUpdateTest, ATrickleWithShortGapsGoesOn) {
+  const auto result = update("trickle");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+  EXPECT_EQ(lookupInUse(tricky), "Acme, Inc. \"Blue\" (Shenzhen), Ltd");
 }
 
 TEST_F(RegistryUpdateTest, AGoodUpdateSwitchesLookupsAndTheNextOneIsUpToDate) {
@@ -176,9 +226,13 @@ TEST_F(RegistryUpdateTest, ACopyBrokenSinceTheLastUpdateIsFetchedWholeNotAskedCo
 }
 
 TEST_F(RegistryUpdateTest, RedirectsAreFollowed) {
-  const auto result = update("redirect");
-  ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
-  EXPECT_EQ(lookupInUse(tricky), "Acme, Inc. \"Blue\" (Shenzhen), Ltd");
+  for (const char* scenario : {"redirect", "redirect308"}) {
+    SCOPED_TRACE(scenario);
+    std::filesystem::remove_all(target());
+    const auto result = update(scenario);
+    ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+    EXPECT_EQ(lookupInUse(tricky), "Acme, Inc. \"Blue\" (Shenzhen), Ltd");
+  }
 }
 
 TEST_F(RegistryUpdateTest, BusyAnswersAreRetriedAfterGrowingWaitsThatHonourRetryAfter) {
@@ -345,6 +399,9 @@ TEST(RetryWaitTest, GrowsAndHonoursTheServer) {
       {1, "soon", 5s},
       {1, "-3", 5s},
       {1, "100000", 300s},
+      {1, "99999999999999999999", 300s},
+      {1, "9223372036854775807", 300s},
+      {1, "-99999999999999999999", 5s},
       {30, "", 300s},
       {1, "Sun, 06 Nov 1994 08:49:37 GMT", 5s},
       {1, "Fri, 31 Dec 2100 23:59:59 GMT", 300s},

@@ -28,9 +28,9 @@ struct Transfer {
   FetchResponse response;
   const ProgressReport* progress;
   std::chrono::steady_clock::duration stallLimit;
-  curl_off_t received = 0;
-  std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastReceived = std::chrono::steady_clock::now();
   bool stalled = false;
+  bool tooLarge = false;
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -46,7 +46,9 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view start) {
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto& response = static_cast<Transfer*>(user)->response;
+  auto& transfer = *static_cast<Transfer*>(user);
+  transfer.lastReceived = std::chrono::steady_clock::now();
+  auto& response = transfer.response;
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     // A new answer (after a redirect or a 100): what the one before said no longer counts.
@@ -65,20 +67,24 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
+// The body arrives decoded: a small gzip answer can expand without end, so the limit is checked here.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
+  auto& transfer = *static_cast<Transfer*>(user);
+  transfer.lastReceived = std::chrono::steady_clock::now();
+  if (transfer.response.body.size() + size * count > largestFetchedFile) {
+    transfer.tooLarge = true;
+    return 0;
+  }
+  transfer.response.body.append(data, size * count);
   return size * count;
 }
 
-// libcurl's own low-speed check averages over a few seconds, so a trickle that stops late is noticed
-// late; this one counts from the last byte.
+// libcurl's own low-speed check averages over a few seconds, so that a trickle of one byte a second
+// fails and one of two goes on; this one counts from the last header line or body bytes received,
+// the connection's start included.
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto& transfer = *static_cast<Transfer*>(user);
-  const auto clock = std::chrono::steady_clock::now();
-  if (now != transfer.received) {
-    transfer.received = now;
-    transfer.lastByte = clock;
-  } else if (clock - transfer.lastByte >= transfer.stallLimit) {
+  if (std::chrono::steady_clock::now() - transfer.lastReceived >= transfer.stallLimit) {
     transfer.stalled = true;
     return 1;
   }
@@ -94,13 +100,13 @@ class CurlFetcher final : public Fetcher {
  public:
   explicit CurlFetcher(const FetchSettings& settings) : settings_(settings) {}
 
-  FetchResponse get(const FetchRequest& request, const ProgressReport& progress) override {
+  FetchResult get(const FetchRequest& request, const ProgressReport& progress) override {
     std::string unloaded;
     const CurlCalls* const curl = curlCalls(unloaded);
-    if (curl == nullptr) return fetchFailure(unloaded);
+    if (curl == nullptr) return unloaded;
     Transfer transfer{{}, &progress, settings_.stallLimit};
     const EasyHandle easy(curl->easyInit(), EasyCleanup{curl});
-    if (!easy) return fetchFailure("libcurl could not start a transfer");
+    if (!easy) return std::string("libcurl could not start a transfer");
     CURL* handle = easy.get();
     HeaderList headers(nullptr, ListCleanup{curl});
     const auto addHeader = [&](const std::string& line) {
@@ -116,13 +122,14 @@ class CurlFetcher final : public Fetcher {
     curl->easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl->easySetopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl->easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Once secure, a redirect stays secure.
+    const bool secure = startsWithIgnoringCase(request.url, "https:");
+    curl->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl->easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl->easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl->easySetopt(handle, CURLOPT_FAILONERROR, 0L);
     curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT, stall);
-    curl->easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl->easySetopt(handle, CURLOPT_LOW_SPEED_TIME, stall);
+    curl->easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largestFetchedFile));
     curl->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl->easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl->easySetopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
@@ -136,10 +143,12 @@ class CurlFetcher final : public Fetcher {
     curl->easySetopt(handle, CURLOPT_ERRORBUFFER, detail);
 
     const CURLcode result = curl->easyPerform(handle);
-    if (result == CURLE_OPERATION_TIMEDOUT || transfer.stalled) {
-      return fetchFailure("no data for " + std::to_string(stall) + " s; gave up");
-    }
-    if (result != CURLE_OK) return fetchFailure(detail[0] != '\0' ? detail : curl->easyStrerror(result));
+    if (transfer.stalled || result == CURLE_OPERATION_TIMEDOUT) return stallFailure(settings_.stallLimit);
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) return tooLargeFailure();
+    if (result == CURLE_GOT_NOTHING) return std::string(emptyReplyFailure);
+    if (result == CURLE_PARTIAL_FILE) return std::string(cutShortFailure);
+    if (result == CURLE_UNSUPPORTED_PROTOCOL && secure) return std::string(downgradeFailure);
+    if (result != CURLE_OK) return std::string(detail[0] != '\0' ? detail : curl->easyStrerror(result));
     curl->easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     return std::move(transfer.response);
   }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ std::string winHttpErrorText(DWORD error) {
     case ERROR_WINHTTP_CANNOT_CONNECT:
       return "cannot connect to the server";
     case ERROR_WINHTTP_CONNECTION_ERROR:
-      return "the connection was reset or closed before the answer ended";
+      return std::string(cutShortFailure);
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
       return "the server's name cannot be resolved";
     case ERROR_WINHTTP_SECURE_FAILURE:
@@ -42,6 +43,10 @@ std::string winHttpErrorText(DWORD error) {
       return "not an http or https address";
     case ERROR_WINHTTP_REDIRECT_FAILED:
       return "a redirect cannot be followed";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return std::string(emptyReplyFailure);
+    case WSAECONNRESET:
+      return "the server reset the connection";
     default:
       return "WinHTTP error " + std::to_string(error);
   }
@@ -61,14 +66,53 @@ std::wstring header(HINTERNET request, DWORD query) {
   return value;
 }
 
+bool isHttps(std::wstring_view url) {
+  constexpr std::wstring_view scheme = L"https:";
+  return url.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), url.begin(), [](wchar_t a, wchar_t b) {
+           return a == (b < 0x80 ? (b | 0x20) : b);
+         });
+}
+
+bool isRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A Location header's address made whole against the address it answered: absolute, on the same
+// scheme, from the server's root, or beside the path asked.
+std::wstring resolvedLocation(const std::wstring& base, const URL_COMPONENTS& parts, const std::wstring& location) {
+  if (location.find(L"://") != std::wstring::npos) return location;
+  if (location.starts_with(L"//")) return base.substr(0, base.find(L':') + 1) + location;
+  const std::wstring origin = base.substr(0, static_cast<std::size_t>(parts.lpszUrlPath - base.c_str()));
+  if (location.starts_with(L"/")) return origin + location;
+  const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+  return origin + path.substr(0, path.rfind(L'/') + 1) + location;
+}
+
 class WinHttpFetcher final : public Fetcher {
  public:
   explicit WinHttpFetcher(const FetchSettings& settings) : settings_(settings) {}
 
-  FetchResponse get(const FetchRequest& request, const ProgressReport& progress) override {
-    const std::wstring url = wide(request.url);
+  FetchResult get(const FetchRequest& request, const ProgressReport& progress) override {
+    // WinHTTP follows most redirects itself, but not 308 everywhere; those are followed here.
+    constexpr int mostRedirects = 10;
+    std::wstring url = wide(request.url);
+    for (int redirect = 0;; ++redirect) {
+      std::wstring location;
+      FetchResult got = getOnce(url, request, progress, location);
+      if (location.empty()) return got;
+      if (redirect == mostRedirects) return std::string("more than 10 redirects");
+      if (isHttps(url) && !isHttps(location)) return std::string(downgradeFailure);
+      url = std::move(location);
+    }
+  }
+
+ private:
+  // One request; `location` is set when the answer is a redirect that WinHTTP left to us.
+  FetchResult getOnce(const std::wstring& url, const FetchRequest& request, const ProgressReport& progress,
+                      std::wstring& location) {
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
+    parts.dwSchemeLength = static_cast<DWORD>(-1);
     parts.dwHostNameLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
@@ -90,6 +134,10 @@ class WinHttpFetcher final : public Fetcher {
     const InternetHandle handle(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
                                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure));
     if (!handle) return failed(GetLastError());
+    // The session's timeouts do not bound the wait for the headers under Wine; the request's own do.
+    DWORD headersTimeout = static_cast<DWORD>(stall);
+    WinHttpSetOption(handle.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersTimeout, sizeof headersTimeout);
+    WinHttpSetTimeouts(handle.get(), stall, stall, stall, stall);
     std::wstring headers;
     if (!request.ifNoneMatch.empty()) headers += L"If-None-Match: " + wide(request.ifNoneMatch) + L"\r\n";
     if (!request.ifModifiedSince.empty()) {
@@ -106,6 +154,13 @@ class WinHttpFetcher final : public Fetcher {
     DWORD size = sizeof status;
     WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+    if (isRedirect(status)) {
+      const std::wstring target = header(handle.get(), WINHTTP_QUERY_LOCATION);
+      if (!target.empty()) {
+        location = resolvedLocation(url, parts, target);
+        return response;
+      }
+    }
     response.status = static_cast<long>(status);
     response.reason = utf8(header(handle.get(), WINHTTP_QUERY_STATUS_TEXT));
     response.etag = utf8(header(handle.get(), WINHTTP_QUERY_ETAG));
@@ -118,32 +173,30 @@ class WinHttpFetcher final : public Fetcher {
                             WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX)) {
       now.total = length;
     }
+    if (now.total && *now.total > largestFetchedFile) return tooLargeFailure();
 
     char buffer[64 * 1024];
     while (true) {
       DWORD read = 0;
       if (!WinHttpReadData(handle.get(), buffer, sizeof buffer, &read)) return failed(GetLastError());
       if (read == 0) break;
+      if (response.body.size() + read > largestFetchedFile) return tooLargeFailure();
       response.body.append(buffer, read);
       now.received = response.body.size();
       if (progress) progress(now);
     }
     // A connection closed early can end the body without an error.
     if (now.total && response.body.size() < *now.total && response.status != 304) {
-      return fetchFailure("the answer ended after " + std::to_string(response.body.size()) + " of " +
-                          std::to_string(*now.total) + " bytes");
+      return std::string(cutShortFailure);
     }
     return response;
   }
 
- private:
-  FetchResponse failed(DWORD error) const {
+  std::string failed(DWORD error) const {
     // Wine's WinHTTP reports a receive timeout as the socket's WSAETIMEDOUT.
     constexpr DWORD socketTimeout = 10060;
-    if (error == ERROR_WINHTTP_TIMEOUT || error == socketTimeout) {
-      return fetchFailure("no data for " + std::to_string(settings_.stallLimit.count()) + " s; gave up");
-    }
-    return fetchFailure(winHttpErrorText(error));
+    if (error == ERROR_WINHTTP_TIMEOUT || error == socketTimeout) return stallFailure(settings_.stallLimit);
+    return winHttpErrorText(error);
   }
 
   FetchSettings settings_;
