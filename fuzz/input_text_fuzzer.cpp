@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "batch/address_list.h"
+#include "core/quoted_text.h"
 #include "files/input_text.h"
 #include "files/line_reader.h"
 
@@ -20,7 +20,7 @@ namespace {
 class PieceInput final : public macbatch::InputStream {
  public:
   PieceInput(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
-  std::optional<std::size_t> read(std::span<char> buffer) override {
+  macbatch::FileResult<std::size_t> read(std::span<char> buffer) override {
     const std::size_t size = std::min({piece_, buffer.size(), bytes_.size()});
     std::copy_n(bytes_.data(), size, buffer.data());
     bytes_.remove_prefix(size);
@@ -34,7 +34,7 @@ class PieceInput final : public macbatch::InputStream {
 
 std::string decoded(std::string_view bytes, std::size_t piece) {
   PieceInput input(bytes, piece);
-  return std::get<std::string>(macbatch::readAllText(input));
+  return *macbatch::readAllText(input);
 }
 
 }  // namespace
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string line, joined;
   bool cut = false;
   std::size_t count = 0;
-  while (reader.next(line) == macbatch::LineStatus::line) {
+  for (macbatch::FileResult<macbatch::LineStatus> status = reader.next(line);
+       status && *status == macbatch::LineStatus::line; status = reader.next(line)) {
     if (line.find('\n') != std::string::npos || line.size() > macbatch::LineReader::longestLine + 3)
       __builtin_trap();
     cut = cut || line.size() + 4 > macbatch::LineReader::longestLine;  // perhaps cut
