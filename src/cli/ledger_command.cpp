@@ -155,8 +155,19 @@ void refuseOutputOverLedger(const CliOptions& options) {
   const std::string& location = options.ledger.location;
   if (!options.outputFile || isServerLocation(location)) return;
   const std::filesystem::path output = pathFromUtf8(*options.outputFile);
+  // SQLite keeps its side files beside the file a link names, not beside the link.
+  std::error_code error;
+  const std::filesystem::path named = pathFromUtf8(location);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(named, error);
+  const auto isFileOfLedger = [&](const char* suffix) {
+    if (sameFile(output, pathFromUtf8(location + suffix))) return true;
+    if (error || resolved.empty()) return false;
+    std::filesystem::path beside = resolved;
+    beside += suffix;
+    return sameFile(output, beside);
+  };
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    if (sameFile(output, pathFromUtf8(location + suffix))) {
+    if (isFileOfLedger(suffix)) {
       throw LedgerError("-o " + quotedText(*options.outputFile) +
                         (*suffix ? " is a file of the ledger " : " is the ledger ") + quotedText(location) +
                         "; nothing was allocated");

@@ -48,6 +48,12 @@ for target in b.db ./b.db sub/../b.db "$work/b.db" link-to-ledger b.db-wal b.db-
   grep -q "nothing was allocated" err || fail "-o $target: $(cat err)"
   [[ $(allocated_count b.db) == 0 ]] || fail "-o $target allocated units"
 done
+# The ledger named through a link: its side files lie beside the file the link names.
+for target in b.db-wal b.db-shm b.db-journal; do
+  expect_exit 1 ledger allocate link-to-ledger --tags s.txt -o "$target"
+  grep -q "nothing was allocated" err || fail "-o $target through link-to-ledger: $(cat err)"
+  [[ $(allocated_count b.db) == 0 ]] || fail "-o $target through link-to-ledger allocated units"
+done
 expect_exit 0 ledger status b.db
 expect_exit 0 ledger allocate b.db --tags s.txt -o labels.csv
 [[ $(cat labels.csv) == $'SN-1,02:5E:12:00:00:00\nSN-2,02:5E:12:00:00:01' ]] || fail "labels.csv: $(cat labels.csv)"
