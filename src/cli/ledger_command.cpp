@@ -453,8 +453,17 @@ LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSi
   return result;
 }
 
+// The ledger's name as a word a POSIX shell takes back whole and as a name, not an option, so that
+// the commands below can be pasted; a name the terminal would act on is shown escaped instead.
+std::string nameToPaste(const std::string& location) {
+  if (escapedText(location) != location) return quotedText(location);
+  std::string word = location.starts_with('-') ? "'./" : "'";
+  for (const char c : location) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 std::string recordedBatchMessage(const CliOptions& options, const RecordedBatch& batch) {
-  const std::string ledger = quotedText(maskedLocation(options.ledger.location));
+  const std::string ledger = nameToPaste(maskedLocation(options.ledger.location));
   const std::string id = std::to_string(batch.id);
   return "batch " + id + " (" + std::to_string(batch.units) + (batch.units == 1 ? " unit" : " units") +
          ") was recorded all the same and stays allocated; list it with: macbatch-cli ledger export " +

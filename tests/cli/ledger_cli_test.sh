@@ -72,6 +72,17 @@ if mknod full-device c 1 7 2>/dev/null; then
   "$cli" ledger allocate o.db -n 5 --tag lost >full-device 2>err
   [[ $? == 3 ]] || fail "allocate onto a full device did not exit 3"
   check_recorded "a full standard output" o.db 1
+  # The commands given can be pasted into a shell whatever the ledger is called.
+  for name in "it's \$(touch pwned).db"; do
+    "$cli" ledger init "./$name" --block 02:5E:15:00:00:00/40 || fail "init $name"
+    "$cli" ledger allocate "./$name" -n 5 >full-device 2>err
+    command=$(grep -o "release it with: .*" err | sed 's/^release it with: //')
+    [[ -n $command ]] || fail "$name: no command that releases the batch: $(cat err)"
+    (PATH=$(dirname "$cli"):$PATH && eval "$command") || fail "$name: the pasted command failed: $command"
+    [[ ! -e pwned ]] || fail "$name: the pasted command ran a part of the name"
+    [[ $("$cli" ledger export "./$name" | awk -F, 'NR > 1 && $5 == "released"' | wc -l) == 5 ]] ||
+      fail "$name: the pasted command released nothing"
+  done
 else
   echo "SKIP: cannot make a device"
   "$cli" ledger allocate o.db -n 5 --tag lost >/dev/null
