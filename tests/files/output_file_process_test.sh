@@ -42,6 +42,13 @@ if [[ $(id -u) == 0 ]] && groupadd "$group" && useradd -M -U -G "$group" -s /usr
   [[ $status == 1 && $(cat "$work/secret") == "root only" ]] || fail "root followed another user's link: exit $status"
   grep -q "cannot write '$shared/theirs': .*Permission denied" "$work/err" || fail "link refused with: $(cat "$work/err")"
   [[ $(ls -A "$shared") == theirs ]] || fail "the refused link left $(ls -A "$shared")"
+  # Nor when the link is a folder on the way to the name.
+  mkdir "$work/private" && printf 'root only\n' >"$work/private/victim"
+  ln -s "$work/private" "$shared/folder" && chown -h "$user" "$shared/folder"
+  "$cli" -n 2 -o "$shared/folder/victim" >"$work/out" 2>"$work/err"
+  status=$?
+  [[ $status == 1 && $(cat "$work/private/victim") == "root only" ]] ||
+    fail "root followed another user's link to a folder: exit $status"
   ln -s "$work/mine.txt" "$shared/mine"
   "$cli" -n 2 -o "$shared/mine" 2>"$work/err" || fail "root's own link in the shared folder: $(cat "$work/err")"
   [[ $(wc -l <"$work/mine.txt") == 2 ]] || fail "root's own link was not followed"

@@ -95,11 +95,25 @@ bool keepOwner(int descriptor, const struct stat& old) {
   return ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0 || errno == EPERM;
 }
 
+// A link on the way to the name (a folder of the path) is followed by the kernel; the same rule
+// holds for it, where the kernel's own setting may be off.
+bool wayHasPlantedLink(const std::filesystem::path& name) {
+  std::filesystem::path prefix;
+  for (const std::filesystem::path& part : name.parent_path()) {
+    prefix /= part;
+    struct stat info {};
+    if (::lstat(prefix.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && !mayFollow(prefix, info)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 FileResult<Target> examine(const std::filesystem::path& name) {
   std::filesystem::path current = name;
   for (int followed = 0; followed <= mostLinksFollowed; ++followed) {
+    if (wayHasPlantedLink(current))
+      return FileError{"another user's link in a shared folder (" + systemError(EACCES).reason + ")"};
     struct stat info {};
     if (::lstat(current.c_str(), &info) != 0) {
       if (errno == ENOENT) return Target{current, TargetKind::missing};
