@@ -19,6 +19,7 @@
 #include "core/quoted_text.h"
 #include "files/file_path.h"
 #include "files/input_text.h"
+#include "files/line_reader.h"
 #include "ledger/ledger.h"
 #include "ledger/location.h"
 #include "ledger/open_store.h"
@@ -41,29 +42,26 @@ Actor actorOf(const CliOptions& options) {
   return {utcTimestamp(), userName(), hostName(), MACBATCH_VERSION, options.ledger.commandLine};
 }
 
-std::string fileText(const std::string& name) {
-  FileResult<std::string> read = readInputFile(pathFromUtf8(name));
-  if (!read) throw LedgerError("cannot read " + quotedInput(name) + ": " + read.error().reason);
-  return std::move(*read);
-}
-
 // `text` as printed: escaped on a terminal, as it is elsewhere.
 std::string shown(const LedgerStreams& streams, std::string_view text) {
   return streams.terminal ? escapedText(text) : std::string(text);
 }
 
 // One tag a line; blank lines skipped. A file that is not text (an image, UTF-16 without its mark)
-// is refused at its first bad line rather than recorded as tags nobody can read back.
+// is refused at its first bad line rather than recorded as tags nobody can read back, and read a
+// line at a time, so that an endless one (a device) is refused as soon as a line goes wrong.
 std::vector<std::string> readTags(const std::string& name) {
-  const std::string text = fileText(name);
-  std::string_view rest = text;
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  FileResult<std::unique_ptr<InputStream>> input = openInputFile(pathFromUtf8(name));
+  if (!input) throw LedgerError("cannot read " + quotedInput(name) + ": " + input.error().reason);
+  LineReader reader(**input);
   std::vector<std::string> tags;
-  std::unordered_map<std::string_view, std::size_t> lineOfTag;
-  for (std::size_t number = 1; !rest.empty(); ++number) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = trimmedLine(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  std::unordered_map<std::string, std::size_t> lineOfTag;
+  std::string text;
+  for (std::size_t number = 1;; ++number) {
+    const FileResult<LineStatus> status = reader.next(text);
+    if (!status) throw LedgerError("cannot read " + quotedInput(name) + ": " + status.error().reason);
+    if (*status == LineStatus::end) break;
+    const std::string_view line = trimmedLine(text);
     if (line.empty()) continue;
     const std::string where = escapedText(name) + ":" + std::to_string(number) + ": ";
     if (const std::optional<std::string> fault = tagFault(line)) {
@@ -261,14 +259,28 @@ int release(const CliOptions& options, const BatchLayout&, LedgerStreams&) {
 
 int importInventory(const CliOptions& options, const BatchLayout&, LedgerStreams&) {
   const LedgerOptions& given = options.ledger;
-  auto parsed = parseAddressList(fileText(given.file));
-  if (const AddressListError* error = std::get_if<AddressListError>(&parsed)) {
-    throw LedgerError(given.file + ":" + std::to_string(error->line) + ": " + error->message +
-                      "; nothing was imported");
+  // A line at a time, so that an endless input (a device) is refused at its first bad line.
+  FileResult<std::unique_ptr<InputStream>> input = openInputFile(pathFromUtf8(given.file));
+  if (!input) throw LedgerError("cannot read " + quotedText(given.file) + ": " + input.error().reason);
+  LineReader reader(**input);
+  std::vector<MacAddress> addresses;
+  std::string text;
+  for (std::size_t number = 1;; ++number) {
+    const FileResult<LineStatus> status = reader.next(text);
+    if (!status) throw LedgerError("cannot read " + quotedText(given.file) + ": " + status.error().reason);
+    if (*status == LineStatus::end) break;
+    const std::string_view line = trimmedLine(text);
+    if (line.empty()) continue;
+    const std::optional<MacAddress> address = parseMacAddress(line);
+    if (!address) {
+      throw LedgerError(escapedText(given.file) + ":" + std::to_string(number) + ": " + quotedInput(line) +
+                        " is not an address; nothing was imported");
+    }
+    addresses.push_back(*address);
   }
   const std::unique_ptr<Store> store = openStore(given.location, OpenIntent::useExisting);
   Ledger ledger = Ledger::open(*store);
-  ledger.importAddresses(std::get<std::vector<MacAddress>>(parsed), actorOf(options));
+  ledger.importAddresses(addresses, actorOf(options));
   return exitSuccess;
 }
 

@@ -71,6 +71,7 @@ CLI::Validator tagCheck() {
 
 std::optional<std::string> tagFault(std::string_view tag) {
   if (tag.empty()) return "is empty";
+  if (tag.size() > longestTag) return "is longer than " + std::to_string(longestTag) + " bytes";
   for (std::size_t at = 0; at < tag.size();) {
     const utf8::DecodedCharacter character = utf8::decodeCharacter(tag, at);
     const char32_t code = character.codePoint;

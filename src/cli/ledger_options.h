@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "files/line_reader.h"
 #include "cli/print_options.h"
 
 namespace macbatch {
@@ -45,6 +46,8 @@ CLI::Validator blockCheck();
 
 // Why `tag` cannot be recorded, if it cannot. A tag goes onto labels, into CSV, JSON and the log and
 // onto terminals, and must read the same in each: it is non-empty UTF-8 without control characters.
+// A tag names a unit on a label or in a list: a line of a file read a line at a time holds it whole.
+inline constexpr std::size_t longestTag = LineReader::longestLine;
 std::optional<std::string> tagFault(std::string_view tag);
 
 void declareLedgerCommands(CLI::App& app, LedgerDeclared& d);

@@ -119,6 +119,16 @@ for case in "${hostile_files[@]}"; do
   grep -q "^macbatch-cli: error: hostile.txt:$line: .*nothing was allocated" err || fail "--tags $name: $(cat err)"
   grep -q $'\e' err && fail "--tags $name: the error holds a raw escape"
 done
+# Endless inputs are refused at their first bad line, not read whole; a tag is at most 1024 bytes.
+head -c 1025 /dev/zero | tr '\0' x >long-tag.txt
+for input in /dev/urandom long-tag.txt; do
+  timeout 20 "$cli" ledger allocate h.db --tags "$input" >out 2>err
+  [[ $? == 1 ]] || fail "--tags $input was not refused: $(cat err)"
+done
+grep -q "is longer than 1024 bytes" err || fail "a long tag: $(cat err)"
+timeout 20 "$cli" ledger import h.db /dev/urandom >out 2>err
+[[ $? == 1 ]] && grep -q "/dev/urandom:1: .* is not an address; nothing was imported" err ||
+  fail "import /dev/urandom: $(cat err)"
 hostile_tags=($'lot\nforged line' $'\e[31mred' $'a\x7f' '' $'\xff' $'\xc0\x80' $'\xed\xa0\x80' $'a\xe2\x80\xa8b')
 for tag in "${hostile_tags[@]}"; do
   expect_exit 2 ledger allocate h.db --tag "$tag"
