@@ -83,6 +83,12 @@ std::string writeFile(const std::filesystem::path& path, const std::string& text
 // open on Windows is left for the next update rather than waited for.
 void removeEdition(const std::filesystem::path& edition) {
   std::error_code error;
+  // A link named like an edition goes, never what it leads to: it may lead anywhere, and an update
+  // may run as root.
+  if (std::filesystem::symlink_status(edition, error).type() != std::filesystem::file_type::directory) {
+    std::filesystem::remove(edition, error);
+    return;
+  }
   for (const auto& entry : std::filesystem::directory_iterator(edition, error)) {
     std::error_code ignored;
     std::filesystem::remove(entry.path(), ignored);

@@ -274,6 +274,20 @@ TEST(CopyEditions, ACopyFolderThatIsALinkStaysALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "registry"));
   EXPECT_EQ(vendorIn(folder.path() / "elsewhere"), "Linked Vendor 1");
 }
+
+// A link named like an old edition is removed as a link: what it leads to is not the copy's.
+TEST(CopyEditions, ALinkNamedLikeAnEditionIsRemovedNotWhatItLeadsTo) {
+  const TempFolder folder;
+  const std::filesystem::path copy = folder.path() / "registry";
+  std::filesystem::copy(fixture, copy);
+  std::filesystem::create_directory(folder.path() / "precious");
+  folder.write("precious/keep.txt", "keep");
+  std::filesystem::create_directory_symlink(folder.path() / "precious", copy / "edition-link");
+  for (const char* name : {"One", "Two"}) {
+    ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(copy, editionOf(name))));
+  }
+  EXPECT_EQ(TempFolder::read(folder.path() / "precious" / "keep.txt"), "keep");
+}
 #endif
 
 TEST_F(RegistryCopiesTest, TheUpdatedCopyComesFirst) {
