@@ -47,6 +47,9 @@ struct FetchSettings {
   // Nothing received for this long, from the connection's start to the body's end, and the request
   // gives up; the IEEE's servers throttle to a crawl, which is slow but goes on.
   std::chrono::seconds stallLimit{30};
+  // The whole answer, redirects included, within this long: a server that trickles a byte now and
+  // then would otherwise hold the update, and the lock every other update waits on, for ever.
+  std::chrono::seconds transferLimit{600};
 };
 
 // Far above any registry file (all four are about 4 MB): a body that grows past it, decoded, is a
@@ -56,6 +59,7 @@ inline constexpr std::uint64_t largestFetchedFile = 64 * 1024 * 1024;
 // The words both fetchers give for the same failure.
 std::string stallFailure(std::chrono::seconds limit);
 std::string tooLargeFailure();
+std::string tooSlowFailure(std::chrono::seconds limit);
 inline constexpr std::string_view emptyReplyFailure = "the server closed the connection without an answer";
 inline constexpr std::string_view cutShortFailure = "the connection closed before the answer ended";
 inline constexpr std::string_view downgradeFailure = "a redirect away from https is refused";

@@ -52,13 +52,14 @@ class RegistryUpdateTest : public ::testing::Test {
   std::filesystem::path target() const { return folder_.path() / "registry"; }
 
   std::variant<UpdateResult, std::string> update(const std::string& scenario, bool force = false,
-                                                 const std::string& userAgent = macbatchUserAgent()) {
+                                                 const std::string& userAgent = macbatchUserAgent(),
+                                                 std::chrono::seconds transferLimit = 600s) {
     UpdateSettings settings;
     settings.target = target();
     settings.source.mirror = server() + "/" + scenario;
     settings.force = force;
     settings.wait = [this](std::chrono::seconds wait) { waits_.push_back(wait); };
-    const auto fetcher = makeSystemFetcher({userAgent, 1s});
+    const auto fetcher = makeSystemFetcher({userAgent, 1s, transferLimit});
     return updateRegistry(settings, inUse_, fetcher.get(), recorder_);
   }
 
@@ -179,6 +180,15 @@ TEST_F(RegistryUpdateTest, ATrickleWithShortGapsGoesOn) {
   const auto result = update("trickle");
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
   EXPECT_EQ(lookupInUse(tricky), "Acme, Inc. \"Blue\" (Shenzhen), Ltd");
+}
+
+// ...but not for ever: the whole answer has a limit of its own, so that a trickle cannot hold the
+// update, and every update waiting for its lock, without end.
+TEST_F(RegistryUpdateTest, ATrickleIsCutAtTheLimitOfTheWholeAnswer) {
+  const auto result = update("trickle", false, macbatchUserAgent(), 1s);
+  ASSERT_TRUE(std::holds_alternative<std::string>(result));
+  EXPECT_NE(std::get<std::string>(result).find(tooSlowFailure(1s)), std::string::npos) << std::get<std::string>(result);
+  EXPECT_EQ(TempFolder::read(target() / "oui.csv"), TempFolder::read(fixture / "oui.csv"));
 }
 
 TEST_F(RegistryUpdateTest, AGoodUpdateSwitchesLookupsAndTheNextOneIsUpToDate) {

@@ -28,8 +28,11 @@ struct Transfer {
   FetchResponse response;
   const ProgressReport* progress;
   std::chrono::steady_clock::duration stallLimit;
-  std::chrono::steady_clock::time_point lastReceived = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration transferLimit;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastReceived = started;
   bool stalled = false;
+  bool tooSlow = false;
   bool tooLarge = false;
 };
 
@@ -84,8 +87,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 // the connection's start included.
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto& transfer = *static_cast<Transfer*>(user);
-  if (std::chrono::steady_clock::now() - transfer.lastReceived >= transfer.stallLimit) {
+  const auto clock = std::chrono::steady_clock::now();
+  if (clock - transfer.lastReceived >= transfer.stallLimit) {
     transfer.stalled = true;
+    return 1;
+  }
+  if (clock - transfer.started >= transfer.transferLimit) {
+    transfer.tooSlow = true;
     return 1;
   }
   if (*transfer.progress) {
@@ -104,7 +112,7 @@ class CurlFetcher final : public Fetcher {
     std::string unloaded;
     const CurlCalls* const curl = curlCalls(unloaded);
     if (curl == nullptr) return unloaded;
-    Transfer transfer{{}, &progress, settings_.stallLimit};
+    Transfer transfer{{}, &progress, settings_.stallLimit, settings_.transferLimit};
     const EasyHandle easy(curl->easyInit(), EasyCleanup{curl});
     if (!easy) return std::string("libcurl could not start a transfer");
     CURL* handle = easy.get();
@@ -143,6 +151,7 @@ class CurlFetcher final : public Fetcher {
     curl->easySetopt(handle, CURLOPT_ERRORBUFFER, detail);
 
     const CURLcode result = curl->easyPerform(handle);
+    if (transfer.tooSlow) return tooSlowFailure(settings_.transferLimit);
     if (transfer.stalled || result == CURLE_OPERATION_TIMEDOUT) return stallFailure(settings_.stallLimit);
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) return tooLargeFailure();
     if (result == CURLE_GOT_NOTHING) return std::string(emptyReplyFailure);

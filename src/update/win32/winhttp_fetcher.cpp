@@ -6,6 +6,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,7 @@ class WinHttpFetcher final : public Fetcher {
   FetchResult get(const FetchRequest& request, const ProgressReport& progress) override {
     // WinHTTP follows most redirects itself, but not 308 everywhere; those are followed here.
     constexpr int mostRedirects = 10;
+    started_ = std::chrono::steady_clock::now();
     std::wstring url = wide(request.url);
     for (int redirect = 0;; ++redirect) {
       std::wstring location;
@@ -181,6 +183,9 @@ class WinHttpFetcher final : public Fetcher {
       if (!WinHttpReadData(handle.get(), buffer, sizeof buffer, &read)) return failed(GetLastError());
       if (read == 0) break;
       if (response.body.size() + read > largestFetchedFile) return tooLargeFailure();
+      if (std::chrono::steady_clock::now() - started_ >= settings_.transferLimit) {
+        return tooSlowFailure(settings_.transferLimit);
+      }
       response.body.append(buffer, read);
       now.received = response.body.size();
       if (progress) progress(now);
@@ -200,6 +205,7 @@ class WinHttpFetcher final : public Fetcher {
   }
 
   FetchSettings settings_;
+  std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace
