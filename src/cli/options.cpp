@@ -38,6 +38,11 @@ const CLI::Validator prefixCheck(
     [](std::string& text) { return parseOui(text) ? std::string() : quotedText(text) + " is not a prefix"; },
     "", "");
 
+// An empty name (an unset shell variable) would mean the current folder: whatever lies there.
+const CLI::Validator nonEmptyName(
+    [](std::string& text) { return text.empty() ? std::string("an empty name is no folder") : std::string(); }, "",
+    "");
+
 constexpr const char* description =
     "Makes random, distinct MAC addresses the way the macbatch window does, and looks\n"
     "addresses up in the IEEE registries: the copy that 'registry update' keeps, else\n"
@@ -225,6 +230,7 @@ struct Parser {
     registry = app.add_option("--registry", d.registry,
                               "Read oui.csv, mam.csv, oui36.csv and iab.csv from DIR, not the copy in use")
                    ->type_name("DIR")
+                   ->check(nonEmptyName)
                    ->group(sourceGroup);
     output = app.add_option("-o,--output", d.output,
                             "Write to FILE, whole or not at all, instead of standard output")
@@ -251,7 +257,8 @@ struct Parser {
     from = registryUpdate
                ->add_option("--from", d.from,
                             "Take the four files from a mirror (URL/oui.csv and so on) or a local folder")
-               ->type_name("URL|DIR");
+               ->type_name("URL|DIR")
+               ->check(nonEmptyName);
     registryUpdate->add_flag("--force", d.force,
                              "Take files with fewer than 90 % of the rows of the copy in use");
     registryInfo = registryCommands->add_subcommand(

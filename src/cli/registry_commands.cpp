@@ -140,13 +140,19 @@ int updateRegistryCopy(const CliOptions& options, RunStreams& streams) {
   auto result = updateRegistry(settings, replaced.registry, fetcher.get(), progress);
   if (auto* error = std::get_if<std::string>(&result)) {
     progress.endLine();
-    streams.reportError("registry update: " + *error + "; the copy in use stays");
+    // The update's words may quote the server and the address given: shown escaped.
+    streams.reportError("registry update: " + escapedText(*error) + "; the copy in use stays");
     return exitFailure;
   }
   const std::string where = shownPath(settings.target);
-  streams.output.write(std::get<UpdateResult>(result).upToDate
-                           ? "The registry in " + where + " is up to date\n"
-                           : "Updated the registry in " + where + "\n");
+  const WriteStatus reported = streams.output.write(std::get<UpdateResult>(result).upToDate
+                                                        ? "The registry in " + where + " is up to date\n"
+                                                        : "Updated the registry in " + where + "\n");
+  if (reported == WriteStatus::failed) {
+    streams.reportError("registry update: the copy was brought up to date, but its report cannot be written: " +
+                        streams.output.failure());
+    return exitFailure;
+  }
   return exitSuccess;
 }
 

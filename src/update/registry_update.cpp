@@ -252,7 +252,7 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
     } else {
       const std::string url = settings.source.mirror ? addressIn(*settings.source.mirror, file.name)
                                                      : std::string(file.ieeeAddress);
-      observer.starting(file.name, url);
+      observer.starting(file.name, escapedText(url));
       if (fetcher == nullptr) return std::string(file.name) + ": no way to fetch " + url;
       got = fetchFile(settings, *fetcher, file, url, previous, oldValidators, observer);
     }

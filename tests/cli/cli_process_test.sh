@@ -228,6 +228,18 @@ if mknod "$work/full" c 1 7 2>/dev/null; then
   "$cli" registry info >"$work/full" 2>"$work/err"
   [[ $? == 1 ]] && grep -q "^macbatch-cli: error: write error" "$work/err" || fail "registry info >full: $(cat "$work/err")"
 fi
+# registry update: an empty name is refused rather than taken for the current folder; an address
+# with escapes in it is never echoed raw; a report that cannot be written is an error.
+expect_exit 2 registry update --from ""
+expect_exit 2 --registry= --lookup 00:1B:63:84:45:E6
+mkdir -p "$work/home"
+HOME=$work/home XDG_DATA_HOME=$work/home "$cli" registry update --from $'http://127.0.0.1:1/a\e[2J\nb' 2>"$work/err"
+[[ $? == 1 ]] && ! grep -q $'\033' "$work/err" || fail "registry update --from with escapes: $(od -c "$work/err" | head -3)"
+if [[ -e $work/full ]]; then
+  cp "$(dirname "$0")"/../update/fixture/*.csv "$work/home/"
+  HOME=$work/home XDG_DATA_HOME=$work/home "$cli" registry update --force --from "$work/home" >"$work/full" 2>"$work/err"
+  [[ $? == 1 ]] && grep -q "its report cannot be written" "$work/err" || fail "registry update >full: $(cat "$work/err")"
+fi
 expect_exit 0 -o "$work/info.txt" registry info
 [[ ! -s $work/out ]] && grep -q "^copy: " "$work/info.txt" || fail "registry info -o: $(cat "$work/out")"
 
