@@ -173,6 +173,21 @@ std::variant<Fetched, std::string> copyFile(const std::filesystem::path& folder,
   return Fetched{std::move(*text), unchanged, {}, modifiedTime(path)};
 }
 
+// Before any download: the edition is written into the copy's folder, which the lock beside it
+// does not prove writable.
+std::optional<std::string> cannotWriteInto(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return shownPath(folder) + ": cannot be made (" + error.message() + ")";
+  const std::filesystem::path probe = folder / ".write-probe";
+  std::filesystem::remove(probe, error);
+  if (!std::filesystem::create_directory(probe, error) || error) {
+    return shownPath(folder) + ": cannot be written (" + (error ? error.message() : "a probe is in the way") + ")";
+  }
+  std::filesystem::remove(probe, error);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::file_time_type> parseHttpDate(std::string_view text) {
@@ -230,6 +245,7 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
   auto locked = copy_files::takeUpdateLock(lockFile, [&] { observer.waiting(); });
   if (auto* cause = std::get_if<std::string>(&locked)) return shownPath(lockFile) + ": cannot be locked (" + *cause + ")";
   recoverCopyFolder(settings.target);
+  if (auto refused = cannotWriteInto(settings.target)) return std::move(*refused);
   // A copy that cannot be read is fetched whole: a 304 would keep it broken for good.
   const auto current = currentEdition(settings.target);
   const auto* edition = std::get_if<std::optional<std::filesystem::path>>(&current);

@@ -131,6 +131,24 @@ class RegistryUpdateCommand(UserCopyCase):
         self.assertEqual(urllib.request.urlopen(hits).read(), asked)
         self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "Old Vendor 1")
 
+    def test_an_unwritable_copy_folder_is_named_before_any_download(self):
+        # The folder beside it may be written (the lock goes there), the copy's own not.
+        hits = SERVER + "/hits/new/oui.csv"
+        asked = urllib.request.urlopen(hits).read()
+        command = [CLI, "registry", "update", "--from", SERVER + "/new"]
+        if os.geteuid() == 0:
+            os.chmod(self.home, 0o755)
+            os.chown(os.path.dirname(self.copy), 65534, 65534)
+            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+        os.chmod(self.copy, 0o555)
+        try:
+            result = subprocess.run(command, env=self.environment, capture_output=True, text=True, timeout=60)
+        finally:
+            os.chmod(self.copy, 0o755)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, re.escape(self.copy) + r": cannot be written \(Permission denied\)")
+        self.assertEqual(urllib.request.urlopen(hits).read(), asked)
+
     def test_an_unreadable_copy_is_named_and_the_next_one_used(self):
         with open(os.path.join(self.copy, "mam.csv"), "w") as broken:
             broken.write(HEADER + "MA-M,nonsense,X,Y\n")
