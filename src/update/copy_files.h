@@ -54,4 +54,13 @@ class UpdateLock {
 std::variant<std::unique_ptr<UpdateLock>, std::string> takeUpdateLock(const std::filesystem::path& path,
                                                                       const std::function<void()>& waiting);
 
+// Why a file past `limit` bytes is refused: a registry file, an index or a pointer that large is
+// no copy this program wrote.
+inline std::string tooLargeReason(std::size_t limit) {
+  constexpr std::size_t mebibyte = 1024 * 1024;
+  const std::string size =
+      limit >= mebibyte ? std::to_string(limit / mebibyte) + " MiB" : std::to_string(limit) + " bytes";
+  return "is larger than " + size + ", far more than such a file holds";
+}
+
 }  // namespace macbatch::copy_files

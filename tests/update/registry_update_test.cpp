@@ -306,6 +306,19 @@ struct WaitRecorder final : UpdateObserver {
   void waiting() override { waited = true; }
 };
 
+#ifndef _WIN32
+// The lock is never taken through a link: one planted where it goes would have the update make or
+// lock a file elsewhere.
+TEST_F(RegistryUpdateTest, TheLockIsNotTakenThroughALink) {
+  const std::filesystem::path elsewhere = folder_.path() / "elsewhere";
+  std::filesystem::create_symlink(elsewhere, std::filesystem::path(target()) += ".lock");
+  const auto result = update("new");
+  ASSERT_TRUE(std::holds_alternative<std::string>(result));
+  EXPECT_NE(std::get<std::string>(result).find("cannot be locked"), std::string::npos) << std::get<std::string>(result);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere));
+}
+#endif
+
 // One update at a time changes a copy; the others wait on the lock, then find it current.
 TEST_F(RegistryUpdateTest, AnUpdateWaitsForTheOneHoldingTheLock) {
   auto held = copy_files::takeUpdateLock(std::filesystem::path(target()) += ".lock", nullptr);

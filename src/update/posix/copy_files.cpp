@@ -52,13 +52,13 @@ class RegularFile final : public OpenFile {
     struct stat status {};
     if (::fstat(descriptor_.get(), &status) != 0) return systemError();
     FileText file{{}, modifiedTime(status)};
-    if (static_cast<std::uint64_t>(status.st_size) > limit) return tooLarge(limit);
+    if (static_cast<std::uint64_t>(status.st_size) > limit) return tooLargeReason(limit);
     // Read in place, then on past the size the file had, should it grow meanwhile.
     std::size_t filled = 0;
     file.text.resize(static_cast<std::size_t>(status.st_size) + 1);
     for (;;) {
       if (filled == file.text.size()) {
-        if (filled > limit) return tooLarge(limit);
+        if (filled > limit) return tooLargeReason(limit);
         file.text.resize(std::min(filled * 2 + 4096, limit + 1));
       }
       const ssize_t got = ::read(descriptor_.get(), file.text.data() + filled, file.text.size() - filled);
@@ -67,16 +67,12 @@ class RegularFile final : public OpenFile {
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }
-    if (filled > limit) return tooLarge(limit);
+    if (filled > limit) return tooLargeReason(limit);
     file.text.resize(filled);
     return file;
   }
 
  private:
-  static std::string tooLarge(std::size_t limit) {
-    return "is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB, far more than a registry file";
-  }
-
   Descriptor descriptor_;
 };
 
@@ -111,7 +107,8 @@ class FileLock final : public UpdateLock {
 
 std::variant<std::unique_ptr<UpdateLock>, std::string> takeUpdateLock(const std::filesystem::path& path,
                                                                       const std::function<void()>& waiting) {
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+  // Never through a link: one planted there would have root make or lock a file elsewhere.
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (descriptor < 0) return systemError();
   auto lock = std::make_unique<FileLock>(descriptor);
   if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return lock;

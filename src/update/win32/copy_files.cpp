@@ -45,23 +45,19 @@ class RegularFile final : public OpenFile {
     file.modified = std::filesystem::last_write_time(path_, ignored);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle_.get(), &size)) return lastError();
-    if (static_cast<unsigned long long>(size.QuadPart) > limit) return tooLarge(limit);
+    if (static_cast<unsigned long long>(size.QuadPart) > limit) return tooLargeReason(limit);
     file.text.reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[64 * 1024];
     for (;;) {
       DWORD got = 0;
       if (!ReadFile(handle_.get(), buffer, sizeof buffer, &got, nullptr)) return lastError();
       if (got == 0) return file;
-      if (file.text.size() + got > limit) return tooLarge(limit);
+      if (file.text.size() + got > limit) return tooLargeReason(limit);
       file.text.append(buffer, got);
     }
   }
 
  private:
-  static std::string tooLarge(std::size_t limit) {
-    return "is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB, far more than a registry file";
-  }
-
   Handle handle_;
   std::filesystem::path path_;
 };
