@@ -9,7 +9,7 @@ packages=(
   x11-utils locales fonts-wqy-microhei imagemagick jwm
   libcli11-dev ieee-data clang libclang-rt-14-dev llvm
   help2man lintian dpkg-dev man-db unzip
-  libsqlite3-dev sqlite3 postgresql libpq-dev libcurl4-openssl-dev faketime
+  libsqlite3-dev sqlite3 postgresql libpq-dev libcurl4-openssl-dev openssl faketime
   emscripten chromium chromium-driver python3-selenium
 )
 

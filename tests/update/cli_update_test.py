@@ -131,6 +131,55 @@ class RegistryUpdateCommand(UserCopyCase):
         self.assertEqual(urllib.request.urlopen(hits).read(), asked)
         self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "Old Vendor 1")
 
+    def test_https_is_trusted_by_ssl_cert_file_and_never_left_for_http(self):
+        # A TLS server of the test's own, with a certificate made for it: one path serves the new
+        # edition (so the certificate is trusted), every other redirects to plain http.
+        import http.server
+        import ssl
+        folder = tempfile.mkdtemp(prefix="macbatch-tls-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        certificate, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                        certificate, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                       check=True, capture_output=True)
+
+        class Answer(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                name = self.path.rsplit("/", 1)[-1]
+                if self.path.startswith("/secure/"):
+                    asked = urllib.request.Request(SERVER + "/new/" + name, headers={"User-Agent": "macbatch/test"})
+                    with urllib.request.urlopen(asked) as plain:
+                        body = plain.read()
+                    self.send_response(200)
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                else:
+                    self.send_response(301)
+                    self.send_header("Location", SERVER + "/new/" + name)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+
+            def log_message(self, *arguments):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Answer)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(certificate, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.shutdown)
+        address = "https://127.0.0.1:%d" % server.server_address[1]
+        self.environment["SSL_CERT_FILE"] = certificate
+
+        downgraded = self.cli("registry", "update", "--from", address + "/plain")
+        self.assertEqual(downgraded.returncode, 1)
+        self.assertIn("a redirect away from https is refused", downgraded.stderr)
+        self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "Old Vendor 1")
+        secure = self.cli("registry", "update", "--from", address + "/secure")
+        self.assertEqual(secure.returncode, 0, secure.stderr)
+        self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "New Vendor 1")
+
     def test_an_unwritable_copy_folder_is_named_before_any_download(self):
         # The folder beside it may be written (the lock goes there), the copy's own not.
         hits = SERVER + "/hits/new/oui.csv"

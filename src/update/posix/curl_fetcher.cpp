@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -135,6 +136,11 @@ class CurlFetcher final : public Fetcher {
     curl->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl->easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl->easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The certificates to trust in place of the system's, as OpenSSL's own programs take them: for
+    // a mirror behind a company's own authority.
+    if (const char* trusted = std::getenv("SSL_CERT_FILE"); trusted != nullptr && *trusted != '\0') {
+      curl->easySetopt(handle, CURLOPT_CAINFO, trusted);
+    }
     curl->easySetopt(handle, CURLOPT_FAILONERROR, 0L);
     curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT, stall);
     curl->easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largestFetchedFile));
