@@ -117,9 +117,12 @@ class SqliteStore final : public Store, private SqlSession {
     }
   }
 
+  // A reader that cannot write finds the WAL's index being rebuilt ("attempt to write a readonly
+  // database"), or gone with the last writer between its look and its reading ("unable to open
+  // database file", as it may not make the index itself): opened again, it reads what is there.
   bool readerMayRetry() const {
-    return (sqlite3_errcode(database_) & 0xFF) == SQLITE_READONLY &&
-           sqlite3_db_readonly(database_, "main") == 1;
+    const int code = sqlite3_errcode(database_) & 0xFF;
+    return (code == SQLITE_READONLY || code == SQLITE_CANTOPEN) && sqlite3_db_readonly(database_, "main") == 1;
   }
 
   // SQLite's own busy timeout, its steps kept, and a word to a person watching once it lasts.
