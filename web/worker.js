@@ -63,15 +63,22 @@ function csvWriter() {
 // its own line so that an error names the file's line.
 function addressLines(text) {
   const body = text.replace(/^\uFEFF/, '');
-  const firstLine = body.slice(0, (body.indexOf('\n') + 1 || body.length + 1) - 1).replace(/\r$/, '');
+  const firstLine = body.slice(0, (body.indexOf('\n') + 1 || body.length + 1) - 1).replace(/\s+$/, '');
   if (firstLine === 'address,organisation') {
-    return body.split('\n').map((line, at) => (at === 0 ? '' : line.split(',', 1)[0])).join('\n');
+    // A spreadsheet that saved it again may have quoted the fields.
+    return body.split('\n').map((line, at) => (at === 0 ? '' : line.split(',', 1)[0].replace(/^"(.*)"$/, '$1'))).join('\n');
   }
   if (/^\s*\[/.test(body)) {
-    return body.split('\n').map((line) => {
-      const field = /^\s*\[?\s*\{"address": "([^"]*)"/.exec(line);
-      return field ? field[1] : /^\s*[[\]]*\s*$/.test(line) ? '' : line;
-    }).join('\n');
+    // Read as JSON, whatever its layout: one entry a line as the page writes it, or all on one line
+    // as a tool may write it again. Anything else is left as it is, to be refused at its first line.
+    let entries;
+    try {
+      entries = JSON.parse(body);
+    } catch {
+      return body;
+    }
+    const listed = Array.isArray(entries) && entries.every((entry) => entry && typeof entry.address === 'string');
+    return listed ? entries.map((entry) => entry.address).join('\n') : body;
   }
   return body;
 }

@@ -303,6 +303,22 @@ class PageTest(unittest.TestCase):
         listing.write_text("\n".join(made) + "\n")
         self.assertEqual(again, cli("-n", "40", "--seed", "5", "--exclude", str(listing)).decode().split())
         self.assertFalse(set(again) & set(made))
+        # ...also as other tools save them again: the JSON on one line, the CSV quoted, with a mark and CR LF.
+        entries = json.loads(saved["JSON"].read_bytes())
+        rows = saved["CSV"].read_text().splitlines()
+        resaved = {
+            "one-line.json": json.dumps(entries).encode(),
+            "resaved.csv": ("\ufeff" + "\r\n".join(['"' + '","'.join(row.split(",", 1)) + '"' for row in rows])
+                            + "\r\n").encode(),
+        }
+        for name, content in resaved.items():
+            with self.subTest(name):
+                (pathlib.Path(self.folder) / name).write_bytes(content)
+                self.page.control("Forget the files").click()
+                self.page.control("Exclude file").send_keys(str(pathlib.Path(self.folder) / name))
+                wait_for(lambda: name in files.text)
+                self.page.generate()
+                self.assertEqual(self.page.download("Text").decode().split(), again)
 
     def test_a_large_exclude_file_is_read_as_a_file(self):
         listing = pathlib.Path(self.folder) / "large.txt"
