@@ -85,8 +85,29 @@ async function createMacbatch(moduleOptions) {
   // A batch drawn in steps, for callers that show progress. print(layout)
   // gives the same addresses as UTF-8 bytes in any layout (the options given
   // here, changed by `layout`); call close() after.
+  const knownOptions = ['count', 'pool', 'distinct', 'exclude', 'excludeFiles', 'seed', 'format', 'lower', 'joined',
+                        'separator', 'wrap', 'prefix', 'suffix', 'crlf', 'showVendor', 'json'];
+
+  // What the command line refuses is refused here too: a misspelt option would otherwise be
+  // dropped without a word (a seed lost is a batch that cannot be made again), and JSON has no
+  // separator or script around it.
+  function checked(options) {
+    const o = options || {};
+    for (const name of Object.keys(o)) {
+      if (!knownOptions.includes(name)) throw new MacbatchError(name, `'${name}' is not an option (${knownOptions.join(', ')})`);
+    }
+    if (o.json) {
+      for (const name of ['joined', 'wrap', 'prefix', 'suffix']) {
+        if (name === 'joined' || name === 'wrap' ? o[name] : o[name] !== undefined) {
+          throw new MacbatchError(name, `${name} does not go with json, as --${name} excludes --json`);
+        }
+      }
+    }
+    return o;
+  }
+
   function start(options) {
-    const request = complete(options);
+    const request = complete(checked(options));
     if (!['colon', 'hyphen', 'dot', 'bare'].includes(request.format)) {
       throw new MacbatchError('format', `'${request.format}' is not a format (colon, hyphen, dot or bare)`);
     }
