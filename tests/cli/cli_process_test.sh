@@ -247,11 +247,10 @@ expect_exit 0 -o "$work/info.txt" registry info
 printf '00:00:0C:12:34:56\n\n02:00:00:00:00:01\n' | "$cli" --lookup >"$work/out" 2>"$work/err"
 [[ $? == 0 && $(sed -n 2p "$work/out") == $'02:00:00:00:00:01\tlocally administered' ]] || fail "lookup: $(cat "$work/out")"
 
-# Every address of a prefix: done in time proportional to the count, no duplicates.
-start=$(date +%s)
+# Every address of a prefix, no duplicates. Its speed is measured in bench/, not here: a clock in a
+# test fails on a loaded machine.
 count=$("$cli" --oui 00:11:22 -n 16777216 --format bare | LC_ALL=C sort -u | wc -l)
 [[ $count == 16777216 ]] || fail "every address of a prefix gave $count distinct ones"
-(($(date +%s) - start < 90)) || fail "every address of a prefix took $(($(date +%s) - start)) s"
 
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
