@@ -1,0 +1,30 @@
+#pragma once
+// A value written into a text another program reads: the escapes a template
+// field asks for by name ({hostname:json}), so that a quote in a value cannot
+// end a string early or a comma split a CSV field.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace macbatch {
+
+enum class TextEscape { json, xml, csv, sh };
+
+struct TextEscapeName {
+  std::string_view name;
+  TextEscape escape;
+};
+
+inline constexpr std::array<TextEscapeName, 4> textEscapeNames{
+    {{"json", TextEscape::json}, {"xml", TextEscape::xml}, {"csv", TextEscape::csv}, {"sh", TextEscape::sh}}};
+
+std::optional<TextEscape> textEscapeNamed(std::string_view name);
+
+// json: a JSON string with its quotes; xml: text for an element or a quoted
+// attribute, quotes not added; csv: one field, quoted when it holds a comma,
+// quote, line end or an edge space; sh: one single-quoted shell word.
+void appendEscaped(std::string& out, std::string_view text, TextEscape escape);
+
+}  // namespace macbatch
