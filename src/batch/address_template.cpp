@@ -387,9 +387,11 @@ std::string_view templateFieldHelp() {
   {octets} {bytes}  00 1b 63 84 45 e6; 0x00, 0x1b, 0x63, 0x84, 0x45, 0xe6
   {NAME}            the VALUE of --set NAME=VALUE; a '-' in NAME is '_' in the field
                     ({pppoe_user} for --set pppoe-user=...)
-Text fields ({vendor}, {oui}, {NAME}) take {fmt}'s string specs ({vendor:>30}) or an
-escape: json (a JSON string, quotes included), xml (text fit for XML, quotes not
-included), csv (one CSV field, quoted when needed), sh (one single-quoted word).
+  {mac1} ... {tag}   with ledger allocate --step K: the unit's further addresses, its tag
+Text fields ({vendor}, {oui}, {tag}, {NAME}) take {fmt}'s string specs ({vendor:>30})
+or an escape: json, xml or routeros for a value inside the quotes the template
+writes ("{name:json}"), csv for one whole CSV field (quoted when needed), sh for
+one whole single-quoted word (a shell's or UCI's).
 )";
 }
 

@@ -15,9 +15,8 @@
 //   tag            the unit's tag, where the context has one
 //   NAME           each --set NAME=VALUE; a '-' in NAME is written '_' in the field
 // Text fields (vendor, oui, tag, set values) take {fmt}'s string specs, or
-// one of the escapes json (a JSON string with its quotes), xml (text fit for
-// an element or a quoted attribute), csv (one CSV field, quoted when needed)
-// and sh (one single-quoted shell word).
+// one of the escapes of text_escapes.h: json, xml, routeros (inside the
+// quotes the template writes), csv (one CSV field) and sh (one quoted word).
 
 #include <cstddef>
 #include <cstdint>

@@ -24,6 +24,14 @@ void appendXml(std::string& out, std::string_view text) {
   }
 }
 
+void appendRouterOs(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    // '$' would start a variable and '?' call up help.
+    if (c == '"' || c == '\\' || c == '$' || c == '?') out += '\\';
+    out += c;
+  }
+}
+
 void appendCsv(std::string& out, std::string_view text) {
   const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
@@ -62,8 +70,14 @@ std::optional<TextEscape> textEscapeNamed(std::string_view name) {
 
 void appendEscaped(std::string& out, std::string_view text, TextEscape escape) {
   switch (escape) {
-    case TextEscape::json: appendJsonString(out, text); return;
+    case TextEscape::json: {
+      std::string quoted;
+      appendJsonString(quoted, text);
+      out.append(quoted, 1, quoted.size() - 2);
+      return;
+    }
     case TextEscape::xml: appendXml(out, text); return;
+    case TextEscape::routeros: appendRouterOs(out, text); return;
     case TextEscape::csv: appendCsv(out, text); return;
     case TextEscape::sh: appendShellWord(out, text); return;
   }

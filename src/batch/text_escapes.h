@@ -10,21 +10,26 @@
 
 namespace macbatch {
 
-enum class TextEscape { json, xml, csv, sh };
+enum class TextEscape { json, xml, routeros, csv, sh };
 
 struct TextEscapeName {
   std::string_view name;
   TextEscape escape;
 };
 
-inline constexpr std::array<TextEscapeName, 4> textEscapeNames{
-    {{"json", TextEscape::json}, {"xml", TextEscape::xml}, {"csv", TextEscape::csv}, {"sh", TextEscape::sh}}};
+inline constexpr std::array<TextEscapeName, 5> textEscapeNames{{{"json", TextEscape::json},
+                                                                 {"xml", TextEscape::xml},
+                                                                 {"routeros", TextEscape::routeros},
+                                                                 {"csv", TextEscape::csv},
+                                                                 {"sh", TextEscape::sh}}};
 
 std::optional<TextEscape> textEscapeNamed(std::string_view name);
 
-// json: a JSON string with its quotes; xml: text for an element or a quoted
-// attribute, quotes not added; csv: one field, quoted when it holds a comma,
-// quote, line end or an edge space; sh: one single-quoted shell word.
+// Inside quotes the template writes: json (also for YAML's and the device
+// tree's double-quoted strings), xml (an element or an attribute in either
+// quote), routeros (a RouterOS string). Whole: csv (one field, quoted when it
+// holds a comma, quote, line end or an edge space), sh (one single-quoted word,
+// also a UCI value).
 void appendEscaped(std::string& out, std::string_view text, TextEscape escape);
 
 }  // namespace macbatch
