@@ -391,7 +391,6 @@ Text fields ({vendor}, {oui}, {tag}, {NAME}) take {fmt}'s string specs ({vendor:
 or an escape: json, xml or routeros for a value inside the quotes the template
 writes ("{name:json}"), csv for one whole CSV field (quoted when needed), sh for
 one whole single-quoted word (a shell's or UCI's).
-
 )";
 }
 

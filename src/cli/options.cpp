@@ -99,6 +99,13 @@ Examples:
   macbatch-cli registry info                which copy is used, its dates and rows
 )";
 
+// The templates' part goes before the examples, which end the help.
+std::string footerWithTemplates() {
+  std::string text(footer);
+  text.insert(text.find("Examples:"), templateHelp());
+  return text;
+}
+
 std::string updateFooter() {
   std::string text = "The files come from the IEEE's registry addresses:\n";
   for (const RegistryFile& file : registryFiles) text += "  " + std::string(file.ieeeAddress) + "\n";
@@ -169,7 +176,7 @@ struct Parser {
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
-    app.footer(std::string(footer) + "\n" + templateHelp());
+    app.footer(footerWithTemplates());
     app.formatter(std::make_shared<HelpFormatter>());
 
     count = app.add_option("-n,--count", d.count, "How many addresses to make (default 20)")

@@ -103,6 +103,7 @@ void declarePrintOptions(CLI::App& app, PrintDeclared& d) {
 std::string templateHelp() {
   std::string text(templateFieldHelp());
   text +=
+      "\n"
       "With --template or --preset, --prefix and --suffix are whole lines before and after the\n"
       "batch, printed even for an empty batch (given, they replace a preset's own); --joined,\n"
       "--wrap, --show-vendor and --json do not combine with them. A template's problem (an\n"
@@ -117,7 +118,7 @@ std::string templateHelp() {
   text +=
       "\n"
       "--format binary writes the six bytes of each address and nothing else, never to a\n"
-      "terminal: macbatch-cli -n 1 --format binary | dd of=eeprom.bin bs=1 seek=OFFSET conv=notrunc\n";
+      "terminal: macbatch-cli -n 1 --format binary | dd of=eeprom.bin bs=1 seek=OFFSET conv=notrunc\n\n";
   return text;
 }
 
