@@ -18,10 +18,13 @@ enum class FieldKind { literal, mac, unitMac, n, i, count, vendor, oui, octets, 
 
 struct AddressTemplate::Piece {
   FieldKind kind = FieldKind::literal;
-  std::string text;            // literal: the text; a field with a spec {fmt} applies: "{:spec}"
+  std::string text;  // literal: the text
   MacFormat form = MacFormat::colon;
-  std::size_t index = 0;       // unitMac: 0 for {mac1}; setting: its value's place
+  std::size_t index = 0;  // unitMac: 0 for {mac1}; setting: its value's place
   std::optional<TextEscape> escape;
+  // A spec {fmt} applies, read once here rather than for every address.
+  std::optional<fmt::formatter<std::uint64_t>> numberSpec;
+  std::optional<fmt::formatter<TemplateText>> textSpec;
 };
 
 namespace {
@@ -216,14 +219,16 @@ class PieceCollector {
         end = formatter.parse(parse);
         // The presentation type ends a spec; 'c' would print {n} as the byte of that number.
         if (spec.ends_with('c')) refuse("a number is printed as digits");
-        piece.text = "{:" + std::string(spec) + "}";
-        if (fmt::formatted_size(fmt::runtime(piece.text), std::uint64_t{0}) > longestField) refuse("too wide");
+        piece.numberSpec = formatter;
+        if (fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), std::uint64_t{0}) > longestField) {
+          refuse("too wide");
+        }
       } else if (isTextField(piece.kind)) {
         fmt::formatter<TemplateText> formatter;
         end = formatter.parse(parse);
         piece.escape = formatter.escape;
-        if (!piece.escape) piece.text = "{:" + std::string(spec) + "}";
-        if (!piece.escape && fmt::formatted_size(fmt::runtime(piece.text), TemplateText{}) > longestField) {
+        if (!piece.escape) piece.textSpec = formatter;
+        if (!piece.escape && fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), TemplateText{}) > longestField) {
           refuse("too wide");
         }
       } else {
@@ -263,6 +268,16 @@ std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
     return problem("the value " + quotedInput(setting.value) + " holds a control character");
   }
   return std::nullopt;
+}
+
+// Through a formatter whose spec was parsed when the template was compiled.
+// {fmt}'s buffer over a std::string writes into the string itself.
+template <typename Formatter, typename Value>
+void appendFormatted(std::string& out, const Formatter& formatter, const Value& value) {
+  auto&& buffer = fmt::detail::get_buffer<char>(std::back_inserter(out));
+  fmt::format_context context(fmt::appender(buffer), {});
+  formatter.format(value, context);
+  buffer.out();  // the string cut to what was written
 }
 
 void appendNumber(std::string& out, std::uint64_t number) {
@@ -347,17 +362,17 @@ void AddressTemplate::render(const TemplateValues& values, std::string& out) con
   const auto appendText = [&out](const Piece& piece, std::string_view text) {
     if (piece.escape) {
       appendEscaped(out, text, *piece.escape);
-    } else if (!piece.text.empty()) {
-      fmt::format_to(std::back_inserter(out), fmt::runtime(piece.text), text);
+    } else if (piece.textSpec) {
+      appendFormatted(out, *piece.textSpec, TemplateText{text});
     } else {
       out += text;
     }
   };
   const auto appendCount = [&out](const Piece& piece, std::uint64_t number) {
-    if (piece.text.empty()) {
+    if (!piece.numberSpec) {
       appendNumber(out, number);
     } else {
-      fmt::format_to(std::back_inserter(out), fmt::runtime(piece.text), number);
+      appendFormatted(out, *piece.numberSpec, number);
     }
   };
   for (const Piece& piece : pieces_) {
