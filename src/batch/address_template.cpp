@@ -16,6 +16,14 @@ namespace macbatch {
 
 enum class FieldKind { literal, mac, unitMac, n, i, count, vendor, oui, octets, bytes, tag, setting };
 
+// A number's spec that only pads its decimal digits ({n:05}, {n:>8}, {i:*^6}), as
+// {fmt}'s own spec parser reads it.
+struct DigitPadding {
+  std::size_t width = 0;
+  std::string fill;
+  fmt::align_t align = fmt::align::none;
+};
+
 struct AddressTemplate::Piece {
   FieldKind kind = FieldKind::literal;
   std::string text;  // literal: the text
@@ -24,6 +32,7 @@ struct AddressTemplate::Piece {
   std::optional<TextEscape> escape;
   // A spec {fmt} applies, read once here rather than for every address.
   std::optional<fmt::formatter<std::uint64_t>> numberSpec;
+  std::optional<DigitPadding> padding;  // a number's spec that only pads: written without {fmt}
   std::optional<fmt::formatter<TemplateText>> textSpec;
 };
 
@@ -76,6 +85,20 @@ TemplateProblem outsideTemplate(std::string message) {
   TemplateProblem problem;
   problem.message = std::move(message);
   return problem;
+}
+
+std::optional<DigitPadding> digitPaddingOf(std::string_view spec) {
+  fmt::detail::dynamic_format_specs<char> specs;
+  fmt::format_parse_context context(fmt::string_view(spec.data(), spec.size()));
+  fmt::detail::dynamic_specs_handler<fmt::format_parse_context> handler(specs, context);
+  fmt::detail::parse_format_specs(spec.data(), spec.data() + spec.size(), handler);
+  const bool decimal = specs.type == fmt::presentation_type::none || specs.type == fmt::presentation_type::dec;
+  if (!decimal || specs.sign != fmt::sign::none || specs.alt || specs.localized || specs.precision >= 0 ||
+      specs.width_ref.kind != fmt::detail::arg_id_kind::none) {
+    return std::nullopt;
+  }
+  return DigitPadding{static_cast<std::size_t>(specs.width), std::string(specs.fill.data(), specs.fill.size()),
+                      specs.align};
 }
 
 // A width this large would make each address's text megabytes long.
@@ -220,6 +243,7 @@ class PieceCollector {
         // The presentation type ends a spec; 'c' would print {n} as the byte of that number.
         if (spec.ends_with('c')) refuse("a number is printed as digits");
         piece.numberSpec = formatter;
+        piece.padding = digitPaddingOf(spec);
         if (fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), std::uint64_t{0}) > longestField) {
           refuse("too wide");
         }
@@ -268,6 +292,18 @@ std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
     return problem("the value " + quotedInput(setting.value) + " holds a control character");
   }
   return std::nullopt;
+}
+
+// As {fmt} pads a number: right unless asked otherwise, a centred one with the odd fill after.
+void appendPadded(std::string& out, std::uint64_t number, const DigitPadding& padding) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const std::size_t length = static_cast<std::size_t>(end - digits);
+  const std::size_t pad = padding.width > length ? padding.width - length : 0;
+  const std::size_t before = padding.align == fmt::align::left ? 0 : padding.align == fmt::align::center ? pad / 2 : pad;
+  for (std::size_t k = 0; k < before; ++k) out += padding.fill;
+  out.append(digits, length);
+  for (std::size_t k = before; k < pad; ++k) out += padding.fill;
 }
 
 // Through a formatter whose spec was parsed when the template was compiled.
@@ -369,7 +405,9 @@ void AddressTemplate::render(const TemplateValues& values, std::string& out) con
     }
   };
   const auto appendCount = [&out](const Piece& piece, std::uint64_t number) {
-    if (!piece.numberSpec) {
+    if (piece.padding) {
+      appendPadded(out, number, *piece.padding);
+    } else if (!piece.numberSpec) {
       appendNumber(out, number);
     } else {
       appendFormatted(out, *piece.numberSpec, number);
