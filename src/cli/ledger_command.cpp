@@ -195,12 +195,13 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
   if (given.tagsFile) request.unitTags = readTags(*given.tagsFile);
   request.batchTag = given.tag;
   request.again = given.again;
+  request.once = given.once;
   const std::unique_ptr<Store> store = openStore(given.location, OpenIntent::useExisting);
   Ledger ledger = Ledger::open(*store);
   const Allocation allocation = ledger.allocate(request, actorOf(options));
 
   // Committed: from here on the units are used up, printed or not.
-  streams.recorded = RecordedBatch{allocation.batch, allocation.bases.size()};
+  if (allocation.newUnits > 0) streams.recorded = RecordedBatch{allocation.batch, allocation.newUnits};
   const std::uint64_t perUnit = given.allAddresses ? allocation.step : 1;
   if (!allocation.tags.empty()) {
     std::string& out = streams.out.buffer();
