@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -110,41 +109,6 @@ int init(const CliOptions& options, const BatchLayout&, LedgerStreams&) {
   const std::unique_ptr<Store> store = openStore(given.location, OpenIntent::createNew);
   Ledger::create(*store, setup, actorOf(options));
   return exitSuccess;
-}
-
-// The file a path names once every link on the way is followed, as far as it exists.
-std::filesystem::path resolvedPath(std::filesystem::path path) {
-  std::error_code error;
-  for (int links = 0; links < 40 && std::filesystem::is_symlink(path, error); ++links) {
-    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  const std::filesystem::path whole =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  return error ? path.lexically_normal() : whole;
-}
-
-// Windows file systems compare names without case: B.DB-WAL is b.db-wal.
-bool samePathText(const std::filesystem::path& a, const std::filesystem::path& b) {
-#ifdef _WIN32
-  const auto folded = [](std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    return text;
-  };
-  return folded(a.wstring()) == folded(b.wstring());
-#else
-  return a == b;
-#endif
-}
-
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-    const bool same = std::filesystem::equivalent(a, b, error);
-    if (!error) return same;
-  }
-  return samePathText(resolvedPath(a), resolvedPath(b));
 }
 
 // Writing the output over the ledger, or over the journal SQLite keeps beside it, would destroy the

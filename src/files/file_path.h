@@ -17,4 +17,8 @@ std::string utf8FromPath(const std::filesystem::path& path);
 // the terminal.
 std::string shownPath(const std::filesystem::path& path);
 
+// Whether two names lead to one file: the same file where both exist, else the same path once links
+// are followed (without regard to case on Windows).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace macbatch
