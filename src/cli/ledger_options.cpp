@@ -146,8 +146,12 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
   d.warnBelow =
       d.allocate->add_option("--warn-below", d.warnBelowValue, "Warn when fewer than N addresses stay free")
           ->type_name("N");
-  d.allocate->add_flag("--all", v.allAddresses, "Print every address of a unit, not only its first");
+  CLI::Option* all =
+      d.allocate->add_flag("--all", v.allAddresses, "Print every address of a unit, not only its first");
   declarePrintOptions(*d.allocate, d.print);
+  // A template prints a unit once, its addresses as {mac}, {mac1} …
+  d.print.templateOption->excludes(all);
+  d.print.presetOption->excludes(all);
   // A tagged batch is printed as tag,address lines; a separator or a wrapping around them would make
   // neither a CSV file nor a batch script.
   for (CLI::Option* layout : {d.print.jsonOption, d.print.joinedOption, d.print.wrapOption,

@@ -1,5 +1,6 @@
 #include "files/file_path.h"
 
+#include <cctype>
 #include <cwctype>
 #include <system_error>
 
@@ -51,6 +52,34 @@ bool samePathText(const std::filesystem::path& a, const std::filesystem::path& b
 }
 
 }  // namespace
+
+std::optional<std::string> fileNamePartFault(std::string_view text) {
+  if (text == "." || text == "..") return "is " + quotedText(text) + ", which names a folder";
+#ifdef _WIN32
+  constexpr std::string_view folderMarks = "/\\:";
+  constexpr std::string_view refused = "*?\"<>|";
+#else
+  constexpr std::string_view folderMarks = "/";
+  constexpr std::string_view refused = "";
+#endif
+  for (const char c : text) {
+    if (folderMarks.find(c) != std::string_view::npos) return "holds " + quotedText(std::string(1, c)) + ", which names a folder";
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "holds a control character";
+    if (refused.find(c) != std::string_view::npos) return "holds " + quotedText(std::string(1, c)) + ", which no file name may";
+  }
+#ifdef _WIN32
+  if (!text.empty() && (text.back() == '.' || text.back() == ' ')) return "ends in a dot or a space, which Windows drops";
+  std::string stem(text.substr(0, text.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+                        stem[3] >= '1' && stem[3] <= '9';
+  if (numbered || stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") {
+    return "is the name of a device on Windows";
+  }
+#endif
+  return std::nullopt;
+}
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;

@@ -36,6 +36,8 @@ struct Actor {
   std::string commandLine;  // passwords already masked
 };
 
+struct Allocation;
+
 struct AllocationRequest {
   std::uint64_t units = 1;
   std::vector<std::string> unitTags;  // one unit each, when not empty; `units` is then ignored
@@ -46,6 +48,10 @@ struct AllocationRequest {
   // by the usual rules, in one batch. With unitTags, each tag so; without, the batch's tag, which
   // must then hold exactly `units` units or none.
   bool once = false;
+  // Called with the answer inside the transaction, before its commit: an exception from it
+  // records nothing (the caller makes ready what must not fail once the units are used up).
+  // A conflict with another station may call it again, with another answer.
+  std::function<void(const Allocation&)> beforeCommit;
 };
 
 struct Allocation {

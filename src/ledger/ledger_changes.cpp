@@ -176,6 +176,7 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     }
     if (wanted == 0) {
       answerInOrder(request, holdings, {}, allocation);
+      if (request.beforeCommit) request.beforeCommit(allocation);
       return;
     }
     if (taken.bases.size() < wanted) throw notEnoughFree(taken.bases.size(), wanted);
@@ -188,6 +189,7 @@ Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor
     allocation.newUnits = taken.bases.size();
     answerInOrder(request, holdings, std::move(taken.bases), allocation);
     appendLog(session, actor);
+    if (request.beforeCommit) request.beforeCommit(allocation);
   });
   return allocation;
 }
