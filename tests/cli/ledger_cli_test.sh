@@ -228,6 +228,8 @@ sha256sum -c --quiet sums || fail "asked again, the files differ"
 [[ $(allocated_count t.db) == "$before" ]] || fail "asked again, units were allocated"
 expect_exit 0 ledger allocate t.db -n 3 --all -o 'env/board-{n:02}.txt'
 [[ $(cat env/board-02.txt) == $'02:5E:16:00:00:12\n02:5E:16:00:00:13' ]] || fail "env/board-02.txt: $(cat env/board-02.txt)"
+expect_exit 0 ledger allocate t.db -n 1 -o 'env/{mac:bare}-{mac1:bare}.txt'
+[[ -s env/025E16000016-025E16000017.txt ]] || fail "a file named by its unit's addresses: $(ls env)"
 # Refused before anything is allocated, and no file written: tags that would
 # lead a file out of its folder, two units in one file, a unit's file that is
 # the ledger, a unit's file that cannot be made. Each case: the tags (printf
