@@ -180,6 +180,14 @@ for ledger in "${once_ledgers[@]}"; do
     [[ $(wc -l <again.1) == "$lines" ]] || fail "$name, $ledger: $(wc -l <again.1) lines"
     [[ $("$cli" ledger export "$ledger" | wc -l) == "$before" ]] || fail "$name, $ledger: asking again allocated"
   done
+  # Stations asking for one tag at once: one takes the units, every one prints them.
+  for i in 1 2 3 4 5 6; do
+    "$cli" ledger allocate "$ledger" --tag racing --once -n 3 >"racing.$i" 2>&1 &
+  done
+  wait
+  [[ $(cat racing.* | sort | uniq -c | awk '{ print $1 }' | sort -u) == 6 && $(cat racing.1 | wc -l) == 3 ]] ||
+    fail "$ledger: stations racing for one tag: $(cat racing.*)"
+  [[ $("$cli" ledger find "$ledger" racing | wc -l) == 4 ]] || fail "$ledger: racing stations took more than 3 units"
   [[ $("$cli" ledger export "$ledger" | awk -F, 'NR > 1' | cut -d, -f1 | sort | uniq -d | wc -l) == 0 ]] ||
     fail "$ledger: a unit allocated twice"
 done
