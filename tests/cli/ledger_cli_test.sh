@@ -160,7 +160,8 @@ PY
 "$cli" ledger allocate h.db --tag $'\xe2\x80\xaeRTL-batch' >/dev/null || fail "allocate --tag with a mark"
 if command -v script >/dev/null; then
   # script runs the command with the user's shell, which need not know $'...'.
-  for command in "find h.db "$'\xe2\x80\xae'"RTL" "export h.db" "log h.db"; do
+  for command in "find h.db "$'\xe2\x80\xae'"RTL" "export h.db" "log h.db" \
+    "allocate h.db --tag "$'\xe2\x80\xae'"RTL-t --template {tag}"; do
     script -qec "$cli ledger $command" /dev/null >terminal.txt 2>&1
     grep -q '\\u202ERTL' terminal.txt && ! grep -q $'\xe2\x80\xae' terminal.txt ||
       fail "ledger $command on a terminal: $(cat terminal.txt)"
