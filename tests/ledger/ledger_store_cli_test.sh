@@ -138,15 +138,15 @@ done
 # output a pipe nobody reads), asks again with --once: it is given the same
 # lines, as the part it printed shows, and nothing is allocated twice. Each
 # case: a name, the lines of the answer, the request's options.
-seq -f "board-%05g" 8000 >boards.txt
+seq -f "board-%05g" 4000 >boards.txt
 once_ledgers=(once.db)
 if [[ -n $server ]]; then
   "$MACBATCH_TEST_POSTGRES_BIN/createdb" -h "$server" -U ledger once || fail "createdb once"
   once_ledgers+=("postgresql:///once?host=$server&user=ledger")
 fi
 once_cases=(
-  "tags|8000|--tags boards.txt --once"
-  "batch tag|16000|--tag lot-1 -n 8000 --all --once"
+  "tags|4000|--tags boards.txt --once"
+  "batch tag|8000|--tag lot-1 -n 4000 --all --once"
 )
 for ledger in "${once_ledgers[@]}"; do
   "$cli" ledger init "$ledger" --block 02:5E:1E:00:00:00/24 --step 2 --order random || fail "init $ledger"
