@@ -145,6 +145,11 @@ async function createMacbatch(moduleOptions) {
     MacbatchError,
     windowScripts: {separator: scripts.separator, prefix: scripts.prefix, suffix: scripts.suffix},
     countLimit: scripts.countLimit,
+    // The presets, as macbatch-cli --list-presets names them: [{name, summary, template, settings:
+    // [{name, meaning, required, defaultValue}]}], the settings given as set: ['NAME=VALUE', ...].
+    presets: module.presetList(),
+    // The fields a template may name, as macbatch-cli --help lists them.
+    templateFields: module.templateFields(),
     start,
     // The whole batch as text, as macbatch-cli prints it with the same options.
     batch(options) {

@@ -1,5 +1,5 @@
 // The page's generator, off the page's thread: batches in steps with
-// progress, the downloads in each file type, the lookup and the vendor search.
+// progress, the downloads in each file type, the lookup, the list check and the vendor search.
 // In the single-file page this text follows the module and its WebAssembly
 // (as base64) in one blob; hosted, it loads macbatch.js beside it.
 /* global createMacbatch, importScripts, FileReaderSync */
@@ -193,6 +193,50 @@ function lookUp(mb, message) {
   self.postMessage({type: 'lookup', id: message.id, lines, found, moreErrors: Math.max(0, errors - mostErrors)});
 }
 
+// The pasted lines, then each file as its bytes (the check reads a mark, UTF-16 and CR LF as
+// macbatch-cli does), a part at a time so that the page can say how far it is; the report
+// goes to the page's view in parts.
+const checkPartBytes = 4 << 20;
+function check(mb, message) {
+  const run = mb.startCheck();
+  try {
+    const reader = new FileReaderSync();
+    const sources = [{name: '', bytes: new TextEncoder().encode(message.text)}];
+    let lines = 0;
+    let lastReport = performance.now();
+    for (let at = 0; at <= (message.files || []).length; ++at) {
+      let source = sources[0];
+      if (at > 0) {
+        const file = message.files[at - 1];
+        try {
+          source = {name: file.name, bytes: new Uint8Array(reader.readAsArrayBuffer(file))};
+        } catch (error) {
+          // Changed or removed since it was chosen, say.
+          self.postMessage({type: 'problem', id: message.id, field: 'check',
+                            message: `cannot read '${file.name}': ${error.message}`});
+          return;
+        }
+      } else if (source.bytes.length === 0 && message.files && message.files.length) {
+        continue;  // nothing pasted: the files alone, as macbatch-cli check FILE...
+      }
+      lines += run.add(source.name, source.bytes, (done) => {
+        const now = performance.now();
+        if (now - lastReport > 100) {
+          self.postMessage({type: 'check-reading', id: message.id, lines: lines + done});
+          lastReport = now;
+        }
+      });
+    }
+    const summary = run.report(checkPartBytes, (bytes) => {
+      const rows = lineStarts(bytes);
+      self.postMessage({type: 'check-part', id: message.id, bytes, rows}, [bytes.buffer, rows.buffer]);
+    });
+    self.postMessage({type: 'check', id: message.id, lines, summary});
+  } finally {
+    run.close();
+  }
+}
+
 self.onmessage = async (event) => {
   const message = event.data;
   let mb;
@@ -213,7 +257,8 @@ self.onmessage = async (event) => {
 
 function answer(mb, message) {
   if (message.type === 'hello') {
-    self.postMessage({type: 'ready', windowScripts: mb.windowScripts, countLimit: mb.countLimit});
+    self.postMessage({type: 'ready', windowScripts: mb.windowScripts, countLimit: mb.countLimit, presets: mb.presets,
+                      templateFields: mb.templateFields});
   } else if (message.type === 'generate') {
     generate(mb, message);
   } else if (message.type === 'showing') {
@@ -222,6 +267,8 @@ function answer(mb, message) {
     download(message);
   } else if (message.type === 'lookup') {
     lookUp(mb, message);
+  } else if (message.type === 'check') {
+    check(mb, message);
   } else if (message.type === 'vendors') {
     const lines = message.text === '' ? [] : mb.vendors(message.text);
     self.postMessage({type: 'vendors', id: message.id, count: lines.length, lines: lines.slice(0, 200)});

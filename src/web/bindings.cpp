@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "batch/address_template.h"
 #include "batch/lookup_command.h"
+#include "batch/preset_table.h"
 #include "core/batch_scripts.h"
 #include "core/mac_format_names.h"
 #include "core/quoted_text.h"
@@ -182,6 +184,31 @@ val vendorBlocks(const std::string& text) {
   return bytesOf(sink.text());
 }
 
+// The presets as the page offers them: [{name, summary, template, settings: [{name, meaning, required}]}].
+val presetList() {
+  val list = val::array();
+  for (const Preset& preset : presets()) {
+    val settings = val::array();
+    for (const PresetSetting& setting : preset.settings) {
+      val entry = val::object();
+      entry.set("name", std::string(setting.name));
+      entry.set("meaning", std::string(setting.meaning));
+      entry.set("required", setting.required);
+      if (setting.defaultValue) entry.set("defaultValue", std::string(*setting.defaultValue));
+      settings.call<void>("push", entry);
+    }
+    val entry = val::object();
+    entry.set("name", std::string(preset.name));
+    entry.set("summary", std::string(preset.summary));
+    entry.set("template", std::string(preset.addressTemplate));
+    entry.set("settings", settings);
+    list.call<void>("push", entry);
+  }
+  return list;
+}
+
+std::string templateFields() { return std::string(templateFieldHelp()); }
+
 val windowScripts() {
   val scripts = val::object();
   scripts.set("separator", std::string(initialSeparator));
@@ -210,4 +237,6 @@ EMSCRIPTEN_BINDINGS(macbatch) {
   emscripten::function("lookUp", &macbatch::lookUp);
   emscripten::function("vendorBlocks", &macbatch::vendorBlocks);
   emscripten::function("windowScripts", &macbatch::windowScripts);
+  emscripten::function("presetList", &macbatch::presetList);
+  emscripten::function("templateFields", &macbatch::templateFields);
 }
