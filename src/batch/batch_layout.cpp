@@ -41,7 +41,8 @@ BatchPrinter::BatchPrinter(BatchLayout layout, ByteSink& sink)
       writer_(separatorDrop_ ? *separatorDrop_ : sink),
       separator_(layout_.separator.value_or(layout_.lineEnd)) {}
 
-void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organisation) {
+void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organisation,
+                       const RegistryMatch& match) {
   std::string& out = writer_.buffer();
   if (layout_.json) {
     out += started_ ? "," : "[";
@@ -54,13 +55,19 @@ void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organ
     } else {
       out += "null";
     }
-    out += '}';
+    out += ", \"kind\": \"";
+    appendKindText(out, address, match);
+    out += "\"}";
   } else {
     if (!started_ && layout_.wrap) out += layout_.prefix;
     appendMacAddress(out, address, layout_.format, layout_.lowerCase);
     if (layout_.showVendor) {
       out += '\t';
       out += organisation ? *organisation : addressKindLabel(address).value_or(unknownOrganisation);
+      if (layout_.showKind) {
+        out += '\t';
+        appendKindText(out, address, match);
+      }
     }
     out += separator_;
   }

@@ -195,6 +195,11 @@ TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
        "--oui: '01:00:5E' has the group (multicast) bit set in its first octet; add --multicast"},
       {{"--oui", "00:11:22", "--oui", "ff-ff-ff"}, "--oui: 'ff-ff-ff' has the group (multicast) bit set"},
       {{"--lookup", "--multicast"}, "--lookup"},
+      {{"--kind"}, "--kind needs --lookup or --show-vendor"},
+      {{"--slap", "eli"}, "--slap requires --local"},
+      {{"--local", "--slap", "reserved"}, "--slap: 'reserved' is not a quadrant (aai, eli, sai or any)"},
+      {{"--local", "--slap", "ELI"}, "--slap: 'ELI' is not a quadrant"},
+      {{"--lookup", "--local", "--slap", "aai"}, "--lookup"},
       {{"registry"}, "subcommand"},
       {{"registry", "info", "--force"}, "--force"},
       // Options before a subcommand that does not use them are refused, not dropped.
