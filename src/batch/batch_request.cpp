@@ -39,7 +39,7 @@ std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& requ
 
 std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& request,
                                                          const std::function<const Registry&()>& registryOf) {
-  if (request.local) return AddressSource::locallyAdministered();
+  if (request.local) return AddressSource::locallyAdministered(request.slap);
   if (!request.vendor && request.prefixes.empty() && request.blocks.empty())
     return AddressSource::windowTable();
   const Registry& registry = registryOf();
@@ -101,7 +101,11 @@ void BatchDraw::printNext(BatchPrinter& printer, std::uint64_t most) {
 }
 
 void BatchDraw::print(BatchPrinter& printer, const AddressSource& source, MacAddress address) {
-  printer.add(address, printer.namesAddresses() ? source.organisation(address) : std::nullopt);
+  if (!printer.namesAddresses()) {
+    printer.add(address, std::nullopt);
+    return;
+  }
+  printer.add(address, source.organisation(address), source.registryMatch(address));
 }
 
 }  // namespace macbatch

@@ -29,6 +29,7 @@ struct PoolRequest {
   std::vector<std::uint32_t> prefixes;  // 24-bit, in the order given
   std::vector<MacBlock> blocks;         // prefixes of any length and ranges, besides the prefixes
   bool local = false;
+  std::optional<SlapQuadrant> slap;  // with local: one 802c quadrant; none for any
 };
 
 // Which part of a request cannot be met, and why (without the option's name).

@@ -16,6 +16,10 @@ bool lookUpOne(std::string_view text, const Registry& registry, const LookupLayo
   appendMacAddress(buffer, *address, layout.format, layout.lowerCase);
   buffer += '\t';
   buffer += describeAddress(*address, registry);
+  if (layout.showKind) {
+    buffer += '\t';
+    appendKindText(buffer, *address, registryMatch(*address, registry));
+  }
   buffer += layout.lineEnd;
   out.flushWhenFull();
   return true;

@@ -16,9 +16,10 @@ struct LookupLayout {
   MacFormat format = MacFormat::colon;
   bool lowerCase = false;
   std::string lineEnd = "\n";
+  bool showKind = false;  // a third column: the kind (see appendKindText)
 };
 
-// ADDRESS<TAB>DESCRIPTION (see describeAddress) for each input, in order. An
+// ADDRESS<TAB>DESCRIPTION (see describeAddress), <TAB>KIND with showKind, for each input, in order. An
 // input that is not an address adds a message to `errors` naming it and
 // `where` it was, and the others are still printed. False after such an input.
 bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& registry,

@@ -222,7 +222,12 @@ int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams
     BatchPrinter printer(layout, streams.sink);
     for (const MacAddress base : allocation.bases) {
       for (std::uint64_t k = 0; k < perUnit && !printer.stopped(); ++k) {
-        printer.add(base + k, registry ? organisationOf(base + k, registry->registry) : std::nullopt);
+        const MacAddress address = base + k;
+        if (!registry) {
+          printer.add(address, std::nullopt);
+          continue;
+        }
+        printer.add(address, organisationOf(address, registry->registry), registryMatch(address, registry->registry));
       }
     }
     streams.printed = printer.finish();

@@ -41,6 +41,13 @@ const CLI::Validator prefixCheck(
     [](std::string& text) { return parseOui(text) ? std::string() : quotedText(text) + " is not a prefix"; },
     "", "");
 
+const CLI::Validator slapCheck(
+    [](std::string& text) {
+      return text == "any" || parseSlapQuadrant(text) ? std::string()
+                                                      : quotedText(text) + " is not a quadrant (aai, eli, sai or any)";
+    },
+    "", "");
+
 // An empty name (an unset shell variable) would mean the current folder: whatever lies there.
 const CLI::Validator nonEmptyName(
     [](std::string& text) { return text.empty() ? std::string("an empty name is no folder") : std::string(); }, "",
@@ -151,7 +158,7 @@ std::string unexpectedArgumentsMessage(const CLI::App& app) {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, shard, registry, output, listFilter, vendor, lookupFirst, from;
+  std::string count, seed, shard, registry, output, listFilter, vendor, lookupFirst, from, slap;
   std::vector<std::string> ouis, blocks, excludes, addresses;
   bool local = false, allowDuplicates = false, multicast = false, force = false, listPresets = false;
   PrintDeclared print;
@@ -166,6 +173,7 @@ struct Parser {
   CLI::Option* oui;
   CLI::Option* seed;
   CLI::Option* shard;
+  CLI::Option* slap;
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
@@ -207,6 +215,12 @@ struct Parser {
                              ->excludes(oui)
                              ->excludes(block)
                              ->group(makeGroup);
+    slap = app.add_option("--slap", d.slap,
+                          "With --local: draw from one IEEE 802c quadrant, aai, eli or sai (default any)")
+               ->type_name("QUADRANT")
+               ->check(slapCheck)
+               ->needs(local)
+               ->group(makeGroup);
     CLI::Option* duplicates =
         app.add_flag("--allow-duplicates", d.allowDuplicates, "Let an address appear more than once")
             ->group(makeGroup);
@@ -257,7 +271,7 @@ struct Parser {
                  ->type_name("FILE")
                  ->group(sourceGroup);
 
-    for (CLI::Option* generationOnly : {count, vendor, oui, block, local, duplicates, multicast, exclude,
+    for (CLI::Option* generationOnly : {count, vendor, oui, block, local, slap, duplicates, multicast, exclude,
                                         seed, shard, d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
                                         d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption,
                                         d.print.templateOption, d.print.presetOption, d.print.setOption}) {
@@ -313,6 +327,14 @@ struct Parser {
     return std::nullopt;
   }
 
+  // The kind is a column beside an organisation; JSON carries it always.
+  std::optional<std::string> kindWithoutColumnError() const {
+    if (d.print.kindOption->count() == 0 || lookup->count() > 0 || d.print.showVendor || d.print.json) {
+      return std::nullopt;
+    }
+    return std::string("--kind needs --lookup or --show-vendor");
+  }
+
   CliOptions result() const {
     CliOptions o;
     if (readLedgerOptions(d.ledger, o)) return o;
@@ -324,6 +346,7 @@ struct Parser {
     for (const std::string& text : d.ouis) o.ouis.push_back(*parseOui(text));
     for (const std::string& text : d.blocks) o.blocks.push_back(std::get<MacBlock>(parseMacBlock(text)));
     o.local = d.local;
+    if (slap->count() > 0) o.slap = parseSlapQuadrant(d.slap);
     o.allowDuplicates = d.allowDuplicates;
     o.multicast = d.multicast;
     o.excludeFiles = d.excludes;
@@ -408,6 +431,7 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
   }
   if (const std::optional<std::string> error = parser.multicastPrefixError()) return usageError(*error);
   if (const std::optional<std::string> error = parser.shardError()) return usageError(*error);
+  if (const std::optional<std::string> error = parser.kindWithoutColumnError()) return usageError(*error);
   for (const PrintDeclared* print : {&parser.d.print, &parser.d.ledger.print}) {
     if (const std::optional<std::string> error = printOptionsProblem(*print)) return usageError(*error);
   }

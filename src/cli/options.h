@@ -9,6 +9,7 @@
 
 #include "batch/address_template.h"
 #include "batch/shard.h"
+#include "core/address_kind.h"
 #include "core/mac_address.h"
 #include "core/mac_block.h"
 
@@ -54,6 +55,7 @@ struct CliOptions {
   std::vector<std::uint32_t> ouis;    // in the order given, repeats included
   std::vector<MacBlock> blocks;       // beside the prefixes
   bool local = false;
+  std::optional<SlapQuadrant> slap;  // --local --slap: one 802c quadrant; none for any
   bool allowDuplicates = false;
   bool multicast = false;  // --oui may name a prefix with the group bit
   std::vector<std::string> excludeFiles;
@@ -71,6 +73,7 @@ struct CliOptions {
   std::optional<TextArgument> suffix;    // absent: the window's suffix script
   bool crlf = false;
   bool showVendor = false;
+  bool showKind = false;  // --kind, beside --lookup's or --show-vendor's organisation
   bool json = false;
   bool binary = false;                           // --format binary: six bytes an address
   std::optional<TextArgument> addressTemplate;  // --template

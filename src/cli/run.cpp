@@ -140,12 +140,13 @@ BatchLayout batchLayoutOf(const CliOptions& options) {
     layout.suffix = readTextArgument(options.suffix, initialSuffixScript, "--suffix", lineEnd);
   }
   layout.showVendor = options.showVendor;
+  layout.showKind = options.showKind;
   layout.json = options.json;
   return layout;
 }
 
 PoolRequest poolRequestOf(const CliOptions& options) {
-  return PoolRequest{options.vendor, options.ouis, options.blocks, options.local};
+  return PoolRequest{options.vendor, options.ouis, options.blocks, options.local, options.slap};
 }
 
 std::string cliMessage(const RequestProblem& problem) {
@@ -211,7 +212,7 @@ int generate(const CliOptions& options, RunStreams& streams) {
 }
 
 LookupLayout lookupLayoutOf(const CliOptions& options) {
-  return LookupLayout{options.format, options.lowerCase, std::string(lineEndOf(options))};
+  return LookupLayout{options.format, options.lowerCase, std::string(lineEndOf(options)), options.showKind};
 }
 
 // The answers so far go out before each read, which may wait for the program that waits for them;

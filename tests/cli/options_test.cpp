@@ -209,6 +209,11 @@ TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
       {{"--seed", "1", "--shard", "1/2", "--allow-duplicates"}, "--shard: shards of a batch that allows duplicates"},
       {{"--lookup", "--seed", "1", "--shard", "1/2"}, "--lookup"},
       {{"--seed", "1", "--shard", "1/2", "registry", "info"}, "does not apply to 'registry info'"},
+      {{"--kind"}, "--kind needs --lookup or --show-vendor"},
+      {{"--slap", "eli"}, "--slap requires --local"},
+      {{"--local", "--slap", "reserved"}, "--slap: 'reserved' is not a quadrant (aai, eli, sai or any)"},
+      {{"--local", "--slap", "ELI"}, "--slap: 'ELI' is not a quadrant"},
+      {{"--lookup", "--local", "--slap", "aai"}, "--lookup"},
       {{"registry"}, "subcommand"},
       {{"registry", "info", "--force"}, "--force"},
       // Options before a subcommand that does not use them are refused, not dropped.

@@ -74,6 +74,13 @@ TEST(RunGenerate, FixedSeedGivesTheseExactBatches) {
        "A9\r\n"},
       {{"--seed", "42", "-n", "3", "--local", "--crlf", "--lower", "--format", "hyphen"},
        "de-1f-b9-3c-14-e6\r\n66-67-f3-d4-df-ef\r\n6a-5f-8f-f3-05-d7\r\n"},
+      {{"--seed", "42", "-n", "3", "--local", "--slap", "any", "--crlf"},
+       "DE:1F:B9:3C:14:E6\r\n66:67:F3:D4:DF:EF\r\n6A:5F:8F:F3:05:D7\r\n"},
+      {{"--seed", "42", "-n", "3", "--local", "--slap", "eli", "--crlf"},
+       "9A:ED:D3:8C:2E:E5\r\n1A:1B:77:3E:37:73\r\nFA:44:7B:E7:FE:34\r\n"},
+      {{"--seed", "42", "-n", "2", "--local", "--slap", "sai", "--crlf", "--show-vendor", "--kind"},
+       "9E:ED:D3:8C:2E:E5\tlocally administered\tlocal unicast SAI\r\n1E:1B:77:3E:37:73\tlocally "
+       "administered\tlocal unicast SAI\r\n"},
       {{"--seed", "7", "-n", "4", "--oui", "00:11:22", "--oui", "AC-1F-6B", "--crlf", "--format", "dot"},
        "AC1F.6B4A.3F1F\r\n0011.226C.C5C3\r\n0011.227F.7FB1\r\nAC1F.6BCD.4DA4\r\n"},
       {{"--seed", "1", "-n", "3", "--crlf", "--show-vendor"},
