@@ -12,6 +12,11 @@
 //
 // shard: 'K/N' or [K, N], with a seed: part K of N disjoint parts of the
 // seeded batch, as macbatch-cli --shard K/N makes it.
+//
+// template: a text for each address with {fields}, or preset: a name of
+// `presets`, with set: {NAME: VALUE, ...} or ['NAME=VALUE', ...], as
+// --template, --preset and --set; prefix and suffix are then lines around the
+// batch (a preset's own replaced), as --prefix and --suffix beside --template.
 
 class MacbatchError extends Error {
   constructor(field, message) {
@@ -84,14 +89,30 @@ async function createMacbatch(moduleOptions) {
       crlf: !!o.crlf,
       showVendor: !!o.showVendor,
       json: !!o.json,
+      template: o.template === undefined || o.template === null ? null : text(o.template, 'template'),
+      preset: o.preset === undefined || o.preset === null ? null : text(o.preset, 'preset'),
+      set: settingsOf(o.set),
+      prefixGiven: o.prefix !== undefined,
+      suffixGiven: o.suffix !== undefined,
+      kind: !!o.kind,
     };
+  }
+
+  function settingsOf(settings) {
+    if (settings === undefined || settings === null) return [];
+    if (Array.isArray(settings)) return settings.map((setting) => text(setting, 'set'));
+    if (typeof settings === 'object') {
+      return Object.entries(settings).map(([name, value]) => `${text(name, 'set')}=${text(value, 'set')}`);
+    }
+    throw new MacbatchError('set', "set is {NAME: VALUE, ...} or ['NAME=VALUE', ...]");
   }
 
   // A batch drawn in steps, for callers that show progress. print(layout)
   // gives the same addresses as UTF-8 bytes in any layout (the options given
   // here, changed by `layout`); call close() after.
   const knownOptions = ['count', 'pool', 'distinct', 'exclude', 'excludeFiles', 'seed', 'shard', 'format', 'lower', 'joined',
-                        'separator', 'wrap', 'prefix', 'suffix', 'crlf', 'showVendor', 'json'];
+                        'separator', 'wrap', 'prefix', 'suffix', 'crlf', 'showVendor', 'json', 'template', 'preset',
+                        'set'];
 
   // What the command line refuses is refused here too: a misspelt option would otherwise be
   // dropped without a word (a seed lost is a batch that cannot be made again), and JSON has no
@@ -101,13 +122,18 @@ async function createMacbatch(moduleOptions) {
     for (const name of Object.keys(o)) {
       if (!knownOptions.includes(name)) throw new MacbatchError(name, `'${name}' is not an option (${knownOptions.join(', ')})`);
     }
-    if (o.json) {
-      for (const name of ['joined', 'wrap', 'prefix', 'suffix']) {
-        if (name === 'joined' || name === 'wrap' ? o[name] : o[name] !== undefined) {
-          throw new MacbatchError(name, `${name} does not go with json, as --${name} excludes --json`);
+    const refuseBeside = (option, names) => {
+      for (const name of names) {
+        if (['joined', 'wrap', 'showVendor', 'json'].includes(name) ? o[name] : o[name] !== undefined) {
+          const flag = (word) => `--${word.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`)}`;
+          throw new MacbatchError(name, `${name} does not go with ${option}, as ${flag(option)} excludes ${flag(name)}`);
         }
       }
-    }
+    };
+    if (o.json) refuseBeside('json', ['joined', 'wrap', 'prefix', 'suffix', 'template', 'preset']);
+    // A template's text stands for the layout: only the lines around the batch are its own.
+    if (o.template !== undefined) refuseBeside('template', ['preset', 'joined', 'wrap', 'showVendor']);
+    if (o.preset !== undefined) refuseBeside('preset', ['joined', 'wrap', 'showVendor']);
     return o;
   }
 
@@ -161,8 +187,9 @@ async function createMacbatch(moduleOptions) {
         run.close();
       }
     },
-    // ADDRESS<TAB>ORGANISATION for each non-blank line, as --lookup prints it;
-    // the lines that are not addresses are left out and named in `errors`.
+    // ADDRESS<TAB>ORGANISATION for each non-blank line, as --lookup prints it, and with
+    // {kind: true} <TAB>KIND after it, as --lookup --kind; the lines that are not
+    // addresses are left out and named in `errors`.
     lookup(input, options) {
       const found = module.lookUp(text(input, 'lookup'), complete(options), 1, '');
       const result = decoder.decode(found.bytes).split('\n').filter((line) => line !== '');

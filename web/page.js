@@ -149,9 +149,11 @@
     const pool = $('pool').value;
     const poolOption =
         pool === 'vendor' ? {vendor: $('vendor').value} : pool === 'prefixes' ? {prefixes: $('prefixes').value} : pool;
-    // A preset gives the text around the batch itself, as --preset does.
-    const preset = $('preset').value !== '';
-    const wrap = !preset && $('wrap').checked;
+    // With a template or a preset, Wrap puts the prefix and suffix texts around the batch as lines
+    // (a preset's own replaced), as --prefix and --suffix beside --template do.
+    const eachAddress = eachAddressOptions();
+    const templated = 'template' in eachAddress || 'preset' in eachAddress;
+    const around = $('wrap').checked;
     return {
       count: $('count').value.trim(),
       pool: poolOption,
@@ -159,15 +161,15 @@
       exclude: $('exclude').value,
       seed: $('seed').value.trim(),
       ...($('shard').value.trim() ? {shard: $('shard').value.trim()} : {}),
-      ...eachAddressOptions(),
+      ...eachAddress,
       format: $('format').value,
       lower: $('lower').checked,
-      joined: !preset && $('joined').checked,
+      joined: !templated && $('joined').checked,
       separator: $('separator').value,
-      wrap,
+      wrap: !templated && around,
       // As on the command line, a prefix or a suffix given means wrap: give them only with it.
-      prefix: wrap ? $('prefix-text').value : undefined,
-      suffix: wrap ? $('suffix-text').value : undefined,
+      prefix: around ? $('prefix-text').value : undefined,
+      suffix: around ? $('suffix-text').value : undefined,
     };
   }
 
@@ -307,11 +309,16 @@
       templateTyped = null;
     }
     template.readOnly = !!preset;
-    // A preset sets the text around the batch too: the layout's own controls do not apply.
-    for (const id of ['one-per-line', 'joined', 'separator', 'wrap', 'prefix-text', 'suffix-text']) $(id).disabled = !!preset;
     showPresetHint();
+    layoutApplies();
+  }
+  // A template's text stands for the layout of each address: one a line or joined do not apply.
+  function layoutApplies() {
+    const templated = $('preset').value !== '' || $('template').value !== '';
+    for (const id of ['one-per-line', 'joined', 'separator']) $(id).disabled = templated;
   }
   $('preset').addEventListener('change', presetChanged);
+  $('template').addEventListener('input', layoutApplies);
   // NAME=VALUE lines as --set takes them, the preset's fields first.
   function settingsOfForm() {
     const settings = [];

@@ -137,7 +137,9 @@ function download(message) {
     self.postMessage({type: 'problem', id: message.id, field: 'download', message: 'the batch is no longer held'});
     return;
   }
-  const plain = {joined: false, wrap: false, prefix: undefined, suffix: undefined, json: false, showVendor: false};
+  // The addresses alone in CSV and JSON, whatever text the view shows for each.
+  const plain = {joined: false, wrap: false, prefix: undefined, suffix: undefined, json: false, showVendor: false,
+                 template: undefined, preset: undefined, set: undefined};
   const layouts = {text: {}, csv: {...plain, showVendor: true}, json: {...plain, json: true}};
   const csv = message.kind === 'csv' ? csvWriter() : null;
   const send = (bytes) => self.postMessage({type: 'part', id: message.id, bytes}, [bytes.buffer]);

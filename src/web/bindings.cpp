@@ -18,6 +18,7 @@
 #include "core/registry.h"
 #include "web/browser_random.h"
 #include "web/web_batch.h"
+#include "web/web_template.h"
 
 namespace macbatch {
 namespace {
@@ -25,6 +26,12 @@ namespace {
 using emscripten::val;
 
 std::string textOf(const val& options, const char* key) { return options[key].as<std::string>(); }
+// A text the caller may leave out (null).
+std::optional<std::string> givenTextOf(const val& options, const char* key) {
+  const val given = options[key];
+  if (given.isNull() || given.isUndefined()) return std::nullopt;
+  return given.as<std::string>();
+}
 bool flagOf(const val& options, const char* key) { return options[key].as<bool>(); }
 
 // A copy of the bytes as a Uint8Array, which JavaScript keeps after the string is gone.
@@ -59,8 +66,21 @@ WebRequest requestOf(const val& options) {
   return request;
 }
 
-// As the command-line program lays out a batch: texts with the output's line ends.
-BatchLayout layoutOf(const val& options) {
+WebTemplate templateOf(const val& options) {
+  WebTemplate given;
+  given.templateText = givenTextOf(options, "template");
+  given.preset = givenTextOf(options, "preset");
+  const val settings = options["set"];
+  for (unsigned i = 0, n = settings["length"].as<unsigned>(); i < n; ++i)
+    given.settings.push_back(settings[i].as<std::string>());
+  if (flagOf(options, "prefixGiven")) given.prefix = textOf(options, "prefix");
+  if (flagOf(options, "suffixGiven")) given.suffix = textOf(options, "suffix");
+  return given;
+}
+
+// As the command-line program lays out a batch: texts with the output's line ends; the text for
+// each address, where the options ask for one, is `templated`, made from them when the batch began.
+BatchLayout layoutOf(const val& options, const std::optional<TemplateLayout>& templated) {
   const std::string lineEnd = lineEndOf(options);
   BatchLayout layout;
   layout.format = formatOf(options);
@@ -72,6 +92,8 @@ BatchLayout layoutOf(const val& options) {
   layout.suffix = withLineEnds(textOf(options, "suffix"), lineEnd);
   layout.showVendor = flagOf(options, "showVendor");
   layout.json = flagOf(options, "json");
+  const WebTemplate asked = templateOf(options);
+  if (asked.templateText || asked.preset) layout.templated = templated;
   return layout;
 }
 
@@ -107,9 +129,18 @@ class BatchRun {
     auto started = WebBatch::start(requestOf(options), std::make_unique<BrowserRandom>());
     if (FieldProblem* problem = std::get_if<FieldProblem>(&started)) {
       problem_ = std::move(*problem);
-    } else {
-      batch_ = std::move(std::get<std::unique_ptr<WebBatch>>(started));
+      return;
     }
+    batch_ = std::move(std::get<std::unique_ptr<WebBatch>>(started));
+    // The template is checked before any address is drawn, as the command line checks it.
+    const WebTemplateLook look{formatOf(options), flagOf(options, "lower"), lineEndOf(options), batch_->count()};
+    auto templated = webTemplateLayout(templateOf(options), look);
+    if (FieldProblem* problem = std::get_if<FieldProblem>(&templated)) {
+      problem_ = std::move(*problem);
+      batch_.reset();
+      return;
+    }
+    templated_ = std::move(std::get<std::optional<TemplateLayout>>(templated));
   }
   std::string problemField() const { return problem_.field; }
   std::string problemMessage() const { return problem_.message; }
@@ -148,8 +179,11 @@ class BatchRun {
   }
 
  private:
+  BatchLayout layoutOf(const val& options) const { return macbatch::layoutOf(options, templated_); }
+
   FieldProblem problem_;
   std::unique_ptr<WebBatch> batch_;
+  std::optional<TemplateLayout> templated_;
 };
 
 // As --lookup reads its lines: {bytes, errors}; the errors number the lines from `firstLine` and
@@ -158,7 +192,7 @@ val lookUp(const std::string& text, const val& options, double firstLine, const 
   const std::string where = source.empty() ? "" : quotedText(source) + ", ";
   StringSink sink;
   BufferedWriter out(sink);
-  const LookupLayout layout{formatOf(options), flagOf(options, "lower"), "\n"};
+  const LookupLayout layout{formatOf(options), flagOf(options, "lower"), "\n", flagOf(options, "kind")};
   val errors = val::array();
   auto number = static_cast<std::size_t>(firstLine);
   for (std::size_t start = 0; start < text.size(); ++number) {

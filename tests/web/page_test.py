@@ -323,7 +323,7 @@ class PageTest(unittest.TestCase):
         self.page.choose("Preset", "libvirt")
         self.assertIn("<mac address='{mac:colon}'/>", self.page.control("Template").get_attribute("value"))
         self.assertEqual(self.page.control("Template").get_attribute("readonly"), "true")
-        self.assertFalse(self.page.control("Wrap").is_enabled())
+        self.assertFalse(self.page.control("Joined").is_enabled())
         self.page.choose("Preset", "None: the addresses alone, or the template below")
         self.assertEqual(self.page.control("Template").get_attribute("value"), "{mac} {n}")
         self.assertIsNone(self.page.control("Template").get_attribute("readonly"))
@@ -756,6 +756,10 @@ class InterfaceTest(unittest.TestCase):
             const text = document.getElementById('macbatch-worker').textContent + `
               self.onmessage = async (event) => {
                 const mb = await ready;
+                if (event.data === 'presets') {
+                  self.postMessage(mb.presets);
+                  return;
+                }
                 try {
                   self.postMessage({text: mb.batch(event.data)});
                 } catch (error) {
@@ -813,6 +817,19 @@ class InterfaceTest(unittest.TestCase):
             ("{count: 5, seed: 7, shard: '1/2', distinct: false}",
              ["-n", "5", "--seed", "7", "--shard", "1/2", "--allow-duplicates"], "shard"),
             ("{count: 5, seed: 7, shard: '0/2'}", ["-n", "5", "--seed", "7", "--shard", "0/2"], "shard"),
+            # Templates: set as an object or as NAME=VALUE lines; a CR LF batch in a template's line ends.
+            ("{count: 4, seed: 7, template: '{n:03}\\t{mac:bare}\\t{site:json}', set: {site: 'a \"b\"'}, crlf: true,"
+             " lower: true, prefix: 'first', suffix: 'last'}",
+             ["-n", "4", "--seed", "7", "--template", "{n:03}\t{mac:bare}\t{site:json}", "--set", 'site=a "b"',
+              "--crlf", "--lower", "--prefix", "first", "--suffix", "last"], None),
+            ("{count: 2, seed: 7, preset: 'kea-reservations', set: ['hostname=lab-']}",
+             ["-n", "2", "--seed", "7", "--preset", "kea-reservations", "--set", "hostname=lab-"], None),
+            ("{count: 2, seed: 7, template: '{mac}', set: ['site']}", ["-n", "2", "--template", "{mac}", "--set", "site"],
+             "set"),
+            ("{count: 2, seed: 7, preset: 'no-such'}", None, "preset"),
+            ("{count: 2, seed: 7, template: '{mac}', preset: 'csv'}", None, "preset"),
+            ("{count: 2, seed: 7, template: '{mac}', joined: true}", None, "joined"),
+            ("{count: 2, seed: 7, template: '{mac}', json: true}", None, "template"),
         ]
         for options, arguments, field in cases:
             with self.subTest(options=options):
@@ -827,6 +844,19 @@ class InterfaceTest(unittest.TestCase):
                     self.assertEqual(answer.get("field"), field, answer)
                     if expected is not None:  # the command line refuses it with the same words
                         self.assertIn(answer["message"], expected)
+
+    def test_every_preset_gives_what_the_command_line_gives(self):
+        presets = self.driver.execute_script("return batchOf('presets')")
+        listed = cli("--list-presets").decode()
+        self.assertEqual([p["name"] for p in presets], re.findall(r"^(\S+)", listed, re.M))
+        for preset in presets:
+            settings = [f"{s['name']}=lab0" for s in preset["settings"] if s["required"]]
+            with self.subTest(preset=preset["name"]):
+                answer = self.driver.execute_script(
+                    "return batchOf(arguments[0])", {"count": 3, "seed": "11", "preset": preset["name"], "set": settings})
+                expected = cli("-n", "3", "--seed", "11", "--preset", preset["name"],
+                               *[word for setting in settings for word in ("--set", setting)])
+                self.assertEqual(answer.get("text"), expected.decode(), answer)
 
 
 class WithoutScriptsTest(unittest.TestCase):
