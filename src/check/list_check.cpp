@@ -62,7 +62,8 @@ void ListCheck::checkKind(Place place, MacAddress address) {
   if (kind.local) {
     std::string detail(slapQuadrantName(*kind.quadrant));
     if (const std::optional<Assignment> match = registryMatch(address, registry_).assignment) {
-      detail += " " + matchWords(*match);
+      detail += ' ';
+      detail += matchWords(*match);
     }
     return report(FindingKind::local, place, address, std::move(detail));
   }
