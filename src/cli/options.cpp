@@ -48,6 +48,35 @@ const CLI::Validator slapCheck(
     },
     "", "");
 
+const CLI::Validator findingKindsCheck(
+    [](std::string& text) {
+      auto parsed = parseFindingKinds(text);
+      const std::string* error = std::get_if<std::string>(&parsed);
+      return error ? *error : std::string();
+    },
+    "", "");
+
+constexpr const char* checkFooter =
+    R"(Each line is an address in any of the four forms (a byte-order mark, UTF-16 and CR LF
+are read as --lookup reads them; blank lines are skipped). Each finding is one line:
+  FILE:LINE: KIND: ADDRESS DETAIL
+with a line that is not an address shown quoted in place of the address. The kinds:
+  not-address      the line is not an address
+  repeated         the address came before, within a file or in an earlier one ("first at FILE:LINE")
+  multicast        the group bit is set
+  broadcast        FF:FF:FF:FF:FF:FF
+  zero             00:00:00:00:00:00
+  iana             in IANA's block 00:00:5E, with the use IANA lists (VRRP, documentation, ...)
+  local            locally administered, with its IEEE 802c quadrant (AAI, ELI, SAI, reserved)
+  unregistered     a universal address whose prefix no registry holds
+  block-owner      in an MA-M, MA-S or IAB block whose owner is not the 24-bit prefix's
+  ledger-held      with --ledger: the ledger holds it (allocated or imported)
+  ledger-released  with --ledger: the ledger held it and has released it
+The summary, counting each kind, goes to standard error (with --json, into the document).
+Exit status: 1 when a kind of --fail-on was found (default: not-address, repeated,
+multicast, broadcast, zero) or an input could not be read, 2 for a bad command line.
+)";
+
 // An empty name (an unset shell variable) would mean the current folder: whatever lies there.
 const CLI::Validator nonEmptyName(
     [](std::string& text) { return text.empty() ? std::string("an empty name is no folder") : std::string(); }, "",
@@ -158,7 +187,9 @@ std::string unexpectedArgumentsMessage(const CLI::App& app) {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, shard, registry, output, listFilter, vendor, lookupFirst, from, slap;
+  std::string count, seed, shard, registry, output, listFilter, vendor, lookupFirst, from, slap, failOn, checkLedger;
+  std::vector<std::string> checkFiles;
+  bool checkJson = false;
   std::vector<std::string> ouis, blocks, excludes, addresses;
   bool local = false, allowDuplicates = false, multicast = false, force = false, listPresets = false;
   PrintDeclared print;
@@ -182,6 +213,9 @@ struct Parser {
   CLI::Option* from;
   CLI::App* registryUpdate;
   CLI::App* registryInfo;
+  CLI::App* check;
+  CLI::Option* failOn;
+  CLI::Option* checkLedger;
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
@@ -301,6 +335,17 @@ struct Parser {
     registryInfo = registryCommands->add_subcommand(
         "info", "Print which registry copy is used, where, and each file's date and row count");
 
+    check = app.add_subcommand("check", "Check lists of addresses, one a line, for what is wrong in them");
+    check->footer(checkFooter);
+    check->add_option("FILE", d.checkFiles, "A list to read; none, or -, for standard input")->type_name("...");
+    check->add_flag("--json", d.checkJson, "Print one JSON document of findings and the summary");
+    failOn = check->add_option("--fail-on", d.failOn, "The kinds that make the exit status 1, apart by commas")
+                 ->type_name("KIND,...")
+                 ->check(findingKindsCheck);
+    checkLedger = check->add_option("--ledger", d.checkLedger, "Name the addresses this ledger holds or released")
+                      ->type_name("LOCATION")
+                      ->check(nonEmptyName);
+
     // Declared last, so that their group comes last in the help.
     app.set_help_flag("-h,--help", "Print this help and exit")->group("Other");
     app.set_version_flag("--version", std::string(programName) + " " + MACBATCH_VERSION,
@@ -363,6 +408,13 @@ struct Parser {
 
     if (registryUpdate->parsed()) o.command = Command::registryUpdate;
     if (registryInfo->parsed()) o.command = Command::registryInfo;
+    if (check->parsed()) {
+      o.command = Command::check;
+      o.check.files = d.checkFiles;
+      o.check.json = d.checkJson;
+      if (failOn->count() > 0) o.check.failOn = std::get<FindingKinds>(parseFindingKinds(d.failOn));
+      if (checkLedger->count() > 0) o.check.ledger = d.checkLedger;
+    }
     if (from->count() > 0) o.updateFrom = d.from;
     o.force = d.force;
     return o;
@@ -380,6 +432,7 @@ std::optional<std::string> optionForeignToSubcommand(const Parser& parser) {
   if (subcommand == &parser.app) return std::nullopt;
   std::vector<const CLI::Option*> used;
   if (parser.registryInfo->parsed()) used = {parser.registry, parser.output};
+  if (parser.check->parsed()) used = {parser.registry};
   if (parser.app.get_subcommand("ledger")->parsed()) used = {parser.registry};
   for (const CLI::Option* option : parser.app.get_options()) {
     if (option->count() == 0 || std::find(used.begin(), used.end(), option) != used.end()) continue;

@@ -9,13 +9,14 @@
 
 #include "batch/address_template.h"
 #include "batch/shard.h"
+#include "check/finding_kinds.h"
 #include "core/address_kind.h"
 #include "core/mac_address.h"
 #include "core/mac_block.h"
 
 namespace macbatch {
 
-enum class Command { generate, lookup, listVendors, listPresets, registryUpdate, registryInfo, ledger };
+enum class Command { generate, lookup, listVendors, listPresets, registryUpdate, registryInfo, ledger, check };
 
 enum class LedgerAction { init, allocate, release, import, status, find, exportUnits, log };
 
@@ -38,6 +39,14 @@ struct LedgerOptions {
   std::string file;  // import
   bool json = false;
   std::string commandLine;  // for the audit log, any password masked
+};
+
+// `check`: the lists to read and what fails the check.
+struct CheckOptions {
+  std::vector<std::string> files;  // none, or "-": standard input
+  FindingKinds failOn = defaultFailingKinds();
+  std::optional<std::string> ledger;  // a file, or a postgresql:// URI
+  bool json = false;
 };
 
 // A text given on the command line, or "@FILE" for a file's contents.
@@ -89,6 +98,7 @@ struct CliOptions {
   bool force = false;                     // take files with far fewer rows than the copy in use
 
   LedgerOptions ledger;
+  CheckOptions check;
 };
 
 inline constexpr int exitSuccess = 0;

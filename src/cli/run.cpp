@@ -12,6 +12,7 @@
 #include "batch/preset_table.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
+#include "cli/check_command.h"
 #include "cli/ledger_command.h"
 #include "cli/registry_commands.h"
 #include "cli/system_random.h"
@@ -340,6 +341,10 @@ int run(const CliOptions& options, RunStreams streams) {
         return printRegistryInfo(options, streams);
       case Command::ledger:
         return ledgerCommand(options, streams);
+      case Command::check: {
+        RegistryChoice choice(options, streams);
+        return checkLists(options, choice.get(), streams);
+      }
       case Command::generate:
         break;
     }
