@@ -202,6 +202,34 @@ async function createMacbatch(moduleOptions) {
     lookupBytes(input, options, firstLine = 1, name = '') {
       return module.lookUp(text(input, 'lookup'), complete(options), firstLine, text(name, 'lookup'));
     },
+    // The check of address lists, as macbatch-cli check: each list (a text, or the bytes of a file in
+    // whichever encoding it was saved) in turn; its findings, one a line, handed to receive(Uint8Array)
+    // in parts of whole lines as they are found. finish() gives the summary line; failed() whether
+    // the command line would exit with 1. A list named '' is the command line's standard input.
+    startCheck(receive) {
+      const run = new module.CheckRun(receive);
+      const encoder = new TextEncoder();
+      return {
+        // The lines read so far; progress(bytesRead) is called as a long list is read.
+        add: (name, list, progress = () => {}) =>
+          run.add(text(name, 'check'), typeof list === 'string' ? encoder.encode(text(list, 'check')) : list, progress),
+        finish: () => run.finish(),
+        failed: () => run.failed(),
+        close: () => run.delete(),
+      };
+    },
+    // The same for lists held whole: [{name, list}] or one text; {report, summary, failed}.
+    check(lists) {
+      const parts = [];
+      const run = this.startCheck((bytes) => parts.push(decoder.decode(bytes)));
+      try {
+        for (const {name, list} of typeof lists === 'string' ? [{name: '', list: lists}] : lists) run.add(name, list);
+        const summary = run.finish();
+        return {report: parts.join(''), summary, failed: run.failed()};
+      } finally {
+        run.close();
+      }
+    },
     // PREFIX<TAB>ORGANISATION for each MA-L block whose organisation contains the text.
     vendors(filter) {
       return decoder.decode(module.vendorBlocks(text(filter, 'vendor'))).split('\n').filter((line) => line !== '');

@@ -626,9 +626,9 @@
         return;
       }
       if (message.type === 'check-reading') {
-        checkSummary = {key: 'checking', args: [message.lines]};
+        checkSummary = {key: 'checking', args: [message.done, message.total]};
       } else if (message.type === 'check') {
-        checkSummary = {key: 'checkSummaryText', args: [message.summary]};
+        checkSummary = {key: 'checked', args: [message.summary, message.failed]};
         document.body.dataset.checking = 'false';
       } else {
         showProblem('check', message.message || t('generatorStopped'));

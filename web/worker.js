@@ -196,44 +196,40 @@ function lookUp(mb, message) {
 }
 
 // The pasted lines, then each file as its bytes (the check reads a mark, UTF-16 and CR LF as
-// macbatch-cli does), a part at a time so that the page can say how far it is; the report
-// goes to the page's view in parts.
-const checkPartBytes = 4 << 20;
+// macbatch-cli does); the findings go to the page's view in parts as they are found, and the page
+// hears how far the reading is.
 function check(mb, message) {
-  const run = mb.startCheck();
+  const files = message.files || [];
+  const run = mb.startCheck((bytes) => {
+    const rows = lineStarts(bytes);
+    self.postMessage({type: 'check-part', id: message.id, bytes, rows}, [bytes.buffer, rows.buffer]);
+  });
   try {
     const reader = new FileReaderSync();
-    const sources = [{name: '', bytes: new TextEncoder().encode(message.text)}];
-    let lines = 0;
-    let lastReport = performance.now();
-    for (let at = 0; at <= (message.files || []).length; ++at) {
-      let source = sources[0];
-      if (at > 0) {
-        const file = message.files[at - 1];
-        try {
-          source = {name: file.name, bytes: new Uint8Array(reader.readAsArrayBuffer(file))};
-        } catch (error) {
-          // Changed or removed since it was chosen, say.
-          self.postMessage({type: 'problem', id: message.id, field: 'check',
-                            message: `cannot read '${file.name}': ${error.message}`});
-          return;
-        }
-      } else if (source.bytes.length === 0 && message.files && message.files.length) {
-        continue;  // nothing pasted: the files alone, as macbatch-cli check FILE...
-      }
-      lines += run.add(source.name, source.bytes, (done) => {
-        const now = performance.now();
-        if (now - lastReport > 100) {
-          self.postMessage({type: 'check-reading', id: message.id, lines: lines + done});
-          lastReport = now;
-        }
-      });
+    const total = new TextEncoder().encode(message.text).length + files.reduce((sum, file) => sum + file.size, 0);
+    let before = 0;  // the bytes of the lists already read
+    const progress = (read) => self.postMessage({type: 'check-reading', id: message.id, done: before + read, total});
+    // Nothing pasted: the files alone, as macbatch-cli check FILE...
+    if (message.text !== '' || files.length === 0) {
+      const bytes = new TextEncoder().encode(message.text);
+      run.add('', bytes, progress);
+      before += bytes.length;
     }
-    const summary = run.report(checkPartBytes, (bytes) => {
-      const rows = lineStarts(bytes);
-      self.postMessage({type: 'check-part', id: message.id, bytes, rows}, [bytes.buffer, rows.buffer]);
-    });
-    self.postMessage({type: 'check', id: message.id, lines, summary});
+    for (const file of files) {
+      let bytes;
+      try {
+        bytes = new Uint8Array(reader.readAsArrayBuffer(file));
+      } catch (error) {
+        // Changed or removed since it was chosen, say.
+        self.postMessage({type: 'problem', id: message.id, field: 'check',
+                          message: `cannot read '${file.name}': ${error.message}`});
+        return;
+      }
+      run.add(file.name, bytes, progress);
+      before += bytes.length;
+    }
+    const summary = run.finish();
+    self.postMessage({type: 'check', id: message.id, summary, failed: run.failed()});
   } finally {
     run.close();
   }

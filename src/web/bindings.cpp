@@ -12,6 +12,8 @@
 #include "batch/address_template.h"
 #include "batch/lookup_command.h"
 #include "batch/preset_table.h"
+#include "check/check_report.h"
+#include "check/list_check.h"
 #include "core/batch_scripts.h"
 #include "core/mac_format_names.h"
 #include "core/quoted_text.h"
@@ -186,6 +188,75 @@ class BatchRun {
   std::optional<TemplateLayout> templated_;
 };
 
+// A text the page read (a file's bytes, or the pasted lines as UTF-8), read as a file is, telling
+// `progress` how many bytes are read every few megabytes so that the page can say how far it is.
+class PageInput final : public InputStream {
+ public:
+  PageInput(std::string bytes, val progress) : bytes_(std::move(bytes)), progress_(std::move(progress)) {}
+  FileResult<std::size_t> read(std::span<char> buffer) override {
+    const std::size_t size = std::min(buffer.size(), bytes_.size() - at_);
+    std::copy_n(bytes_.data() + at_, size, buffer.data());
+    at_ += size;
+    if (at_ - reported_ >= progressBytes || (size == 0 && reported_ < at_)) {
+      progress_(static_cast<double>(at_));
+      reported_ = at_;
+    }
+    return size;
+  }
+
+ private:
+  static constexpr std::size_t progressBytes = 4 << 20;
+  std::string bytes_;
+  val progress_;
+  std::size_t at_ = 0;
+  std::size_t reported_ = 0;
+};
+
+// The bytes of a Uint8Array.
+std::string bytesFrom(const val& array) {
+  std::string bytes(array["length"].as<std::size_t>(), '\0');
+  val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<void>("set", array);
+  return bytes;
+}
+
+// As macbatch-cli check reads its inputs (the pasted lines as its standard input) and prints its
+// findings, handed to `receiver` in parts of whole lines as they are found.
+class CheckRun {
+ public:
+  explicit CheckRun(val receiver) : sink_(std::move(receiver), partBytes), out_(sink_) {}
+  // One input, its bytes a Uint8Array; `name` empty for the pasted lines. The lines read so far.
+  double add(const std::string& name, const val& bytes, val progress) {
+    names_.push_back(name.empty() ? std::string(standardInputName) : name);
+    PageInput input(bytesFrom(bytes), std::move(progress));
+    // The page's bytes cannot fail to be read.
+    (void)check_.checkInput(static_cast<std::uint32_t>(names_.size() - 1), input);
+    return static_cast<double>(check_.counts().lines);
+  }
+  // The findings not yet handed on; the summary line the command line writes to standard error.
+  std::string finish() {
+    out_.flush();
+    sink_.handOn();
+    return summaryLine(check_.counts());
+  }
+  // Whether macbatch-cli check would exit with 1: a finding of a kind that fails by default.
+  bool failed() const {
+    const CheckCounts counts = check_.counts();
+    const FindingKinds failing = defaultFailingKinds();
+    for (std::size_t kind = 0; kind < failing.size(); ++kind) {
+      if (failing[kind] && counts.findings[kind] > 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t partBytes = 1 << 20;
+  std::vector<std::string> names_;
+  PartSink sink_;
+  BufferedWriter out_;
+  CheckReport report_{out_, false, "\n", names_};
+  ListCheck check_{Registry::builtIn(), nullptr, report_};
+};
+
 // As --lookup reads its lines: {bytes, errors}; the errors number the lines from `firstLine` and
 // name the file `source`, if it has a name.
 val lookUp(const std::string& text, const val& options, double firstLine, const std::string& source) {
@@ -268,6 +339,12 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("printedSize", &BatchRun::printedSize)
       .function("printInParts", &BatchRun::printInParts)
       .function("printForView", &BatchRun::printForView);
+  using macbatch::CheckRun;
+  emscripten::class_<CheckRun>("CheckRun")
+      .constructor<emscripten::val>()
+      .function("add", &CheckRun::add)
+      .function("finish", &CheckRun::finish)
+      .function("failed", &CheckRun::failed);
   emscripten::function("lookUp", &macbatch::lookUp);
   emscripten::function("vendorBlocks", &macbatch::vendorBlocks);
   emscripten::function("windowScripts", &macbatch::windowScripts);

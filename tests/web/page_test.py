@@ -516,36 +516,40 @@ class PageTest(unittest.TestCase):
                               capture_output=True, timeout=60)
         self.assertEqual(done.returncode, 1, done)
         self.assertEqual(shown, done.stdout.decode().rstrip("\n"))
-        self.assertIn(self.driver.find_element(By.ID, "check-summary").text, done.stdout.decode() + done.stderr.decode())
-        # The file alone, after "Forget the files" and a new one chosen: the typed lines stay.
-        self.page.control("Forget the files").click()
+        self.assertEqual(self.driver.find_element(By.ID, "check-summary").text,
+                         done.stderr.decode().strip() + ". Faults found: macbatch-cli check would exit with 1")
+        # The file alone, after the files are forgotten and one chosen again.
+        self.page.control("Forget the files to check").click()
         self.page.set_text("Addresses to check", "")
         self.page.control("Files to check").send_keys(str(folder / "leases.txt"))
         self.page.control("Check").click()
         self.assertEqual(self.check_report(), cli_check("leases.txt", cwd=folder).rstrip("\n"))
 
-    def test_a_large_list_is_checked_while_the_page_answers_clicks(self):
+    def test_a_large_list_is_checked_while_the_page_stays_responsive(self):
         listing = pathlib.Path(self.folder) / "inventory.txt"
         addresses = cli("-n", "300000", "--seed", "13").decode().splitlines()
         addresses[5000] = addresses[7]
         addresses[200000] = "nonsense"
         listing.write_text("\n".join(addresses) + "\n")
+        # How late a 10 ms timer of the page's own runs while the list is being checked.
         self.driver.execute_script("""
-            window.clickDelays = [];
-            document.getElementById('check-summary').addEventListener('click',
-                (event) => window.clickDelays.push(performance.now() - event.timeStamp));""")
+            window.lateness = [];
+            let last = performance.now();
+            window.lateTimer = setInterval(() => {
+              const now = performance.now();
+              if (document.body.dataset.checking === 'true') window.lateness.push(now - last - 10);
+              last = now;
+            }, 10);""")
         self.page.control("Files to check").send_keys(str(listing))
-        self.page.control("Check").click()
-        summary = self.driver.find_element(By.ID, "check-summary")
         started = time.monotonic()
-        while self.driver.execute_script("return document.body.dataset.checking") != "false":
-            summary.click()
-            time.sleep(0.02)
-        delays = self.driver.execute_script("return window.clickDelays")
-        print(f"\n  300,000 lines checked in {time.monotonic() - started:.1f} s, clicks answered within "
-              f"{max(delays, default=0):.0f} ms", file=sys.stderr)
-        self.assertLess(max(delays, default=0), 100)
-        self.assertEqual(self.check_report(), cli_check("inventory.txt", cwd=listing.parent).rstrip("\n"))
+        self.page.control("Check").click()
+        report = self.check_report()
+        lateness = self.driver.execute_script("clearInterval(window.lateTimer); return window.lateness")
+        print(f"\n  300,000 lines checked in {time.monotonic() - started:.1f} s, the page's timer late by at most "
+              f"{max(lateness, default=0):.0f} ms", file=sys.stderr)
+        self.assertTrue(lateness, "the page's timer never ran while the list was being checked")
+        self.assertLess(max(lateness), 100)
+        self.assertEqual(report, cli_check("inventory.txt", cwd=listing.parent).rstrip("\n"))
 
     def test_errors_stand_beside_the_field_that_caused_them(self):
         cases = [
