@@ -380,14 +380,13 @@ std::string templateFieldName(std::string_view settingName) {
 
 std::string_view templateFieldHelp() {
   return R"(Fields of --template ({fmt}'s syntax: {NAME} or {NAME:SPEC}; '{{' and '}}' are braces):
-  {mac}             the address in --format's form and case
-  {mac:colon}       the address as colon, hyphen, dot or bare, whatever --format says
+  {mac}             the address in --format's form and case ({mac:dot} in that form)
   {n} {i} {count}   its place from 1, its place from 0, the batch's size; {n:03} pads
-  {vendor} {oui}    its organisation as --show-vendor words it; its first three octets
-  {octets} {bytes}  00 1b 63 84 45 e6; 0x00, 0x1b, 0x63, 0x84, 0x45, 0xe6
+  {vendor} {oui}    its organisation as --show-vendor words it; its first 3 octets
+  {octets} {bytes}  00 1b 63 84 45 e6; 0x00, 0x1b, 0x63, 0x84, 0x45, 0xe6 (lower case)
   {NAME}            the VALUE of --set NAME=VALUE; a '-' in NAME is '_' in the field
                     ({pppoe_user} for --set pppoe-user=...)
-  {mac1} ... {tag}   with ledger allocate --step K: the unit's further addresses, its tag
+  {mac1} {tag}      a unit's second address ({mac2} ... up to --step K), its tag (ledger)
 Text fields ({vendor}, {oui}, {tag}, {NAME}) take {fmt}'s string specs ({vendor:>30})
 or an escape: json, xml or routeros for a value inside the quotes the template
 writes ("{name:json}"), csv for one whole CSV field (quoted when needed), sh for

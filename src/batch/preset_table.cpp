@@ -88,9 +88,9 @@ constexpr std::array<Preset, 11> presetTable{{
      "  <model type='virtio'/>\n"
      "</interface>",
      "", "", libvirtSettings, ""},
-    {"uboot-env", "U-Boot environment: ethaddr per board, eth1addr ... for a unit's further addresses", "",
+    {"uboot-env", "U-Boot environment: ethaddr (eth1addr ... for a unit's others)", "",
      "ethaddr={mac:colon}", "", "", {}, "eth{k}addr={{mac{k}:colon}}"},
-    {"device-tree", "a device-tree overlay setting local-mac-address on a node, a fragment per address",
+    {"device-tree", "device-tree overlay: local-mac-address on a node, per address",
      "/dts-v1/;\n/plugin/;\n\n/ {",
      "\tfragment@{i} {{\n"
      "\t\ttarget-path = \"{node:json}\";\n"
@@ -99,7 +99,7 @@ constexpr std::array<Preset, 11> presetTable{{
      "\t\t}};\n"
      "\t}};",
      "", "};", deviceTreeSettings, ""},
-    {"zpl", "ZPL: a label per address with the address as text, a Code 128 and a QR code", "",
+    {"zpl", "ZPL: a label per address: text, a Code 128 and a QR code", "",
      "^XA\n"
      "^FO50,40^A0N,40,40^FD{mac:colon}^FS\n"
      "^FO50,100^BY2^BCN,80,Y,N,N^FD{mac:bare}^FS\n"
@@ -158,7 +158,7 @@ std::string presetListing() {
     for (const PresetSetting& setting : preset.settings) {
       std::string how = setting.required ? "required" : "optional";
       if (setting.defaultValue) how = fmt::format("default '{}'", *setting.defaultValue);
-      text += fmt::format("{:<18}  --set {}=VALUE  {} ({})\n", "", setting.name, setting.meaning, how);
+      text += fmt::format("  --set {}=VALUE ({}): {}\n", setting.name, how, setting.meaning);
     }
   }
   return text;

@@ -263,7 +263,8 @@ TEST(ParseOptions, HelpAndVersionGoToStandardOutputWithZero) {
   EXPECT_EQ(help.exitCode, exitSuccess);
   EXPECT_TRUE(help.standardError.empty());
   for (const char* part : {"What to make:", "How to print it:", "Where from and to:", "Examples:",
-                           "macbatch-cli --lookup", "xoshiro256**", "SplitMix64", "--joined [SEP]"}) {
+                           "macbatch-cli --lookup", "xoshiro256**", "SplitMix64", "--joined [SEP]",
+                           "Fields of --template", "{pppoe_user} for --set pppoe-user=", "  kea-reservations  "}) {
     EXPECT_NE(help.standardOutput.find(part), std::string::npos) << part;
   }
   auto version = std::get<EarlyExit>(parse({"--version"}));
