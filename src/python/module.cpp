@@ -169,8 +169,11 @@ class BatchRun {
   }
 
   py::list all() {
+    // MemoryError, as Python gives for any list too long to hold, not pybind11's RuntimeError.
     if (count_ > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) throw std::bad_alloc();
-    py::list list(static_cast<py::ssize_t>(count_));
+    PyObject* made = PyList_New(static_cast<Py_ssize_t>(count_));
+    if (!made) throw py::error_already_set();
+    py::list list = py::reinterpret_steal<py::list>(made);
     for (std::uint64_t i = 0; i < count_; ++i) {
       // Ctrl-C ends a long batch as it ends any Python loop; the list's empty places are no harm.
       if (i % signalCheckInterval == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();

@@ -57,6 +57,12 @@ def test_addresses_are_made_as_they_are_asked_for():
     assert list(macbatch.addresses(0, seed=1)) == [] == macbatch.batch(0)
 
 
+def test_a_list_too_long_to_hold_is_a_memory_error():
+    for count in (2**45, 2**64 - 1):
+        with pytest.raises(MemoryError):
+            macbatch.batch(count, pool="local", distinct=False)
+
+
 def test_without_a_seed_batches_differ_and_are_distinct():
     one, two = macbatch.batch(1000), macbatch.batch(1000)
     assert one != two
