@@ -253,9 +253,10 @@ struct Parser {
                  ->type_name("FILE")
                  ->group(sourceGroup);
 
-    for (CLI::Option* generationOnly : {count, vendor, oui, block, local, duplicates, multicast, exclude,
-                                        seed, shard, d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
-                                        d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption}) {
+    for (CLI::Option* generationOnly :
+         {count, vendor, oui, block, local, duplicates, multicast, exclude, seed, shard, d.print.joinedOption,
+          d.print.wrapOption, d.print.prefixOption, d.print.suffixOption, d.print.showVendorOption,
+          d.print.jsonOption}) {
       lookup->excludes(generationOnly);
       listVendors->excludes(generationOnly);
     }

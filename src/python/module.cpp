@@ -52,7 +52,8 @@ class SystemBytes final : public RandomSource {
  public:
   std::uint64_t next() override {
     if (at_ == words_.size()) {
-      const py::bytes bytes = py::module_::import("os").attr("urandom")(words_.size() * sizeof(std::uint64_t));
+      const py::bytes bytes =
+          py::module_::import("os").attr("urandom")(words_.size() * sizeof(std::uint64_t));
       const std::string text = bytes;
       std::memcpy(words_.data(), text.data(), text.size());
       at_ = 0;
@@ -103,12 +104,14 @@ class BatchRun {
       : lower_(lower) {
     count_ = wholeNumber(count, "count", "a count");
     const std::optional<MacFormat> chosen = macFormatNamed(format);
-    if (!chosen) refuse("format", quotedText(format) + " is not a format (" + std::string(macFormatChoices()) + ")");
+    if (!chosen)
+      refuse("format", quotedText(format) + " is not a format (" + std::string(macFormatChoices()) + ")");
     format_ = *chosen;
     if (seed.is_none()) {
       random_ = std::make_unique<SystemBytes>();
     } else {
-      random_ = std::make_unique<SeededRandom>(wholeNumber(seed, "seed", "a seed (a whole number below 2^64)"));
+      random_ =
+          std::make_unique<SeededRandom>(wholeNumber(seed, "seed", "a seed (a whole number below 2^64)"));
     }
     Shard shard;
     if (!shardValue.is_none()) {
@@ -219,27 +222,28 @@ PYBIND11_MODULE(_macbatch, m) {
       });
 
   const auto batchArguments = [](auto&&... extra) {
-    return std::tuple(py::arg("count"), py::kw_only(), py::arg("seed") = py::none(), py::arg("pool") = py::none(),
-                      py::arg("vendor") = py::none(), py::arg("exclude") = py::none(), py::arg("distinct") = true,
-                      py::arg("format") = "colon", py::arg("lower") = false, py::arg("shard") = py::none(),
-                      extra...);
+    return std::tuple(
+        py::arg("count"), py::kw_only(), py::arg("seed") = py::none(), py::arg("pool") = py::none(),
+        py::arg("vendor") = py::none(), py::arg("exclude") = py::none(), py::arg("distinct") = true,
+        py::arg("format") = "colon", py::arg("lower") = false, py::arg("shard") = py::none(), extra...);
   };
   std::apply(
       [&](auto&&... arguments) {
         m.def(
             "batch",
-            [](const py::object& count, const py::object& seed, const py::object& pool, const py::object& vendor,
-               const py::object& exclude, bool distinct, const std::string& format, bool lower,
-               const py::object& shard) {
+            [](const py::object& count, const py::object& seed, const py::object& pool,
+               const py::object& vendor, const py::object& exclude, bool distinct, const std::string& format,
+               bool lower, const py::object& shard) {
               return BatchRun(count, seed, pool, vendor, exclude, distinct, format, lower, shard).all();
             },
             arguments..., "A list of `count` addresses.");
         m.def(
             "addresses",
-            [](const py::object& count, const py::object& seed, const py::object& pool, const py::object& vendor,
-               const py::object& exclude, bool distinct, const std::string& format, bool lower,
-               const py::object& shard) {
-              return std::make_unique<BatchRun>(count, seed, pool, vendor, exclude, distinct, format, lower, shard);
+            [](const py::object& count, const py::object& seed, const py::object& pool,
+               const py::object& vendor, const py::object& exclude, bool distinct, const std::string& format,
+               bool lower, const py::object& shard) {
+              return std::make_unique<BatchRun>(count, seed, pool, vendor, exclude, distinct, format, lower,
+                                                shard);
             },
             arguments..., "The same addresses one at a time, without a list.");
       },

@@ -73,8 +73,8 @@ class PythonLedger {
     return bases;
   }
 
-  void release(const std::optional<std::vector<std::string>>& addresses, const std::optional<std::string>& tag,
-               const std::optional<std::int64_t>& batch) {
+  void release(const std::optional<std::vector<std::string>>& addresses,
+               const std::optional<std::string>& tag, const std::optional<std::int64_t>& batch) {
     if ((addresses ? 1 : 0) + (tag ? 1 : 0) + (batch ? 1 : 0) != 1)
       throw py::value_error("release: give addresses, a tag or a batch, one of them");
     std::vector<MacAddress> parsed;
@@ -137,13 +137,15 @@ void defineLedger(py::module_& module) {
   py::register_exception<LedgerError>(module, "LedgerError", PyExc_RuntimeError);
   py::class_<PythonLedger>(module, "Ledger")
       .def(py::init<std::string>(), py::arg("location"))
-      .def("allocate", &PythonLedger::allocate, py::arg("count") = 1, py::kw_only(), py::arg("tag") = py::none(),
-           py::arg("again") = false, py::arg("tags") = py::none())
+      .def("allocate", &PythonLedger::allocate, py::arg("count") = 1, py::kw_only(),
+           py::arg("tag") = py::none(), py::arg("again") = false, py::arg("tags") = py::none())
       .def("release", &PythonLedger::release, py::arg("addresses") = py::none(), py::kw_only(),
            py::arg("tag") = py::none(), py::arg("batch") = py::none())
       .def("find", &PythonLedger::find, py::arg("item"))
       .def("status", &PythonLedger::status)
-      .def("__repr__", [](const PythonLedger& ledger) { return "macbatch.Ledger(" + quotedText(ledger.location()) + ")"; });
+      .def("__repr__", [](const PythonLedger& ledger) {
+        return "macbatch.Ledger(" + quotedText(ledger.location()) + ")";
+      });
 }
 
 }  // namespace macbatch::python

@@ -47,7 +47,8 @@ std::size_t rowEnd(std::string_view text, std::size_t rowStart, std::size_t widt
 
 std::variant<std::vector<MacBlock>, FieldProblem> parseBlockList(std::string_view text) {
   auto parsed = parseBlockWords(text);
-  if (std::string* problem = std::get_if<std::string>(&parsed)) return FieldProblem{"prefixes", std::move(*problem)};
+  if (std::string* problem = std::get_if<std::string>(&parsed))
+    return FieldProblem{"prefixes", std::move(*problem)};
   return std::move(std::get<std::vector<MacBlock>>(parsed));
 }
 
@@ -85,7 +86,8 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
   if (const std::string_view shardText = trimmedLine(request.shard); !shardText.empty()) {
     const std::optional<Shard> parsed = parseShard(shardText);
     if (!parsed) return FieldProblem{"shard", notAShardMessage(shardText)};
-    if (auto problem = shardProblem(!seedText.empty(), request.distinct)) return FieldProblem{"shard", *problem};
+    if (auto problem = shardProblem(!seedText.empty(), request.distinct))
+      return FieldProblem{"shard", *problem};
     shard = *parsed;
   }
 
@@ -131,8 +133,8 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
     return FieldProblem{"count", "the page makes at most " + std::to_string(pageCountLimit) +
                                      " addresses at once; macbatch-cli makes more"};
   }
-  auto started =
-      BatchDraw::start(*batch->source_, std::move(excluded), *count, request.distinct, *batch->random_, shard);
+  auto started = BatchDraw::start(*batch->source_, std::move(excluded), *count, request.distinct,
+                                  *batch->random_, shard);
   if (RequestProblem* problem = std::get_if<RequestProblem>(&started))
     return FieldProblem{std::string(fieldOf(problem->field)), std::move(problem->message)};
   batch->draw_.emplace(std::move(std::get<BatchDraw>(started)));
