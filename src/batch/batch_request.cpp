@@ -24,8 +24,9 @@ std::optional<RequestProblem> countProblem(std::uint64_t count, const AddressPoo
   if (userExcluded > 0)
     holds += " (" + std::to_string(poolSize) + " less " + std::to_string(userExcluded) + " excluded)";
   if (!shard.whole()) {
-    return RequestProblem{RequestField::count, "cannot make " + std::to_string(count) + " distinct addresses in shard " +
-                                                   shard.text() + ": it holds only " + std::to_string(held) +
+    return RequestProblem{RequestField::count, "cannot make " + std::to_string(count) +
+                                                   " distinct addresses in shard " + shard.text() +
+                                                   ": it holds only " + std::to_string(held) +
                                                    " of the pool's " + holds};
   }
   return RequestProblem{RequestField::count, "cannot make " + std::to_string(count) +

@@ -30,6 +30,10 @@ bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& reg
 std::optional<std::string> lookUpLine(std::string_view line, const Registry& registry,
                                       const LookupLayout& layout, BufferedWriter& out);
 
+// An assignment's block as --list-vendors prints it: the octets the prefix reaches into, in colon
+// form, and its length ("XX:XX:XX/24", "XX:XX:XX:X0/28", "XX:XX:XX:XX:X0/36").
+std::string assignmentBlockText(const Assignment& assignment, bool lowerCase = false);
+
 // PREFIX/LENGTH<TAB>ORGANISATION for every assignment of the four registries
 // whose organisation contains `filter` (any case), by prefix; how many there were.
 std::size_t listVendors(std::string_view filter, const Registry& registry, const LookupLayout& layout,

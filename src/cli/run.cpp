@@ -197,8 +197,8 @@ int generate(const CliOptions& options, RunStreams& streams) {
   const AddressSource& source = std::get<AddressSource>(chosen);
   std::vector<std::uint64_t> excluded = excludedIndices(options, source.pool());
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
-  auto started =
-      BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates, *random, options.shard);
+  auto started = BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates,
+                                  *random, options.shard);
   if (const RequestProblem* problem = std::get_if<RequestProblem>(&started))
     throw Unmet(cliMessage(*problem));
   BatchDraw& draw = std::get<BatchDraw>(started);

@@ -39,13 +39,15 @@ struct PoolCase {
 std::vector<PoolCase> poolCases() {
   const std::vector<MacBlock> maS = {block("70:B3:D5:12:30:00/36")};
   std::vector<MacAddress> everyThird;  // a third of the 36-bit block, and one address outside it
-  for (MacAddress address = 0x70B3D5123000; address <= 0x70B3D5123FFF; address += 3) everyThird.push_back(address);
+  for (MacAddress address = 0x70B3D5123000; address <= 0x70B3D5123FFF; address += 3)
+    everyThird.push_back(address);
   everyThird.push_back(0x001122334455);
   return {
       {"one prefix", AddressSource::registryBlocks({block("00:11:22:00:00:00/24")}, Registry::builtIn()), {}},
       {"the window's table", AddressSource::windowTable(), {}},
       {"a 36-bit block", AddressSource::registryBlocks(maS, Registry::builtIn()), {}},
-      {"a 36-bit block with an exclude list", AddressSource::registryBlocks(maS, Registry::builtIn()), everyThird},
+      {"a 36-bit block with an exclude list", AddressSource::registryBlocks(maS, Registry::builtIn()),
+       everyThird},
       {"locally administered", AddressSource::locallyAdministered(), {}},
   };
 }
@@ -65,7 +67,8 @@ TEST(Shard, ShardsInterleaveTheUnshardedBatch) {
         const std::vector<MacAddress> part = drawShard(pool.source, excluded, perShard, {number, shards});
         ASSERT_EQ(part.size(), perShard) << pool.name;
         for (std::uint64_t i = 0; i < perShard; ++i) {
-          ASSERT_EQ(part[i], whole[number - 1 + i * shards]) << pool.name << " shard " << number << "/" << shards;
+          ASSERT_EQ(part[i], whole[number - 1 + i * shards])
+              << pool.name << " shard " << number << "/" << shards;
           ASSERT_TRUE(seen.insert(part[i]).second) << pool.name << " shard " << number << "/" << shards;
         }
       }
@@ -87,15 +90,16 @@ TEST(Shard, EachShardHoldsItsPlacesAndNoMore) {
   for (const Case c : {Case{{1, 1}, 2730}, Case{{1, 64}, 43}, Case{{42, 64}, 43}, Case{{43, 64}, 42},
                        Case{{64, 64}, 42}, Case{{2730, 2730}, 1}, Case{{2731, 3000}, 0}}) {
     SeededRandom random(1);
-    EXPECT_TRUE(std::holds_alternative<BatchDraw>(BatchDraw::start(pool.source, excluded, c.holds, true, random, c.shard)))
+    EXPECT_TRUE(std::holds_alternative<BatchDraw>(
+        BatchDraw::start(pool.source, excluded, c.holds, true, random, c.shard)))
         << c.shard.text();
     const auto over = BatchDraw::start(pool.source, excluded, c.holds + 1, true, random, c.shard);
     ASSERT_TRUE(std::holds_alternative<RequestProblem>(over)) << c.shard.text();
     EXPECT_EQ(std::get<RequestProblem>(over).field, RequestField::count);
     if (!c.shard.whole()) {
       EXPECT_EQ(std::get<RequestProblem>(over).message,
-                "cannot make " + std::to_string(c.holds + 1) + " distinct addresses in shard " + c.shard.text() +
-                    ": it holds only " + std::to_string(c.holds) +
+                "cannot make " + std::to_string(c.holds + 1) + " distinct addresses in shard " +
+                    c.shard.text() + ": it holds only " + std::to_string(c.holds) +
                     " of the pool's 2730 distinct addresses (4096 less 1366 excluded)");
     }
   }
