@@ -159,6 +159,8 @@ async function createMacbatch(moduleOptions) {
       print: (layout) => run.print(printing(layout)),
       // How many bytes print(layout) gives once every address is drawn (-1: not known before).
       printedSize: (layout) => run.printedSize(printing(layout)),
+      // At least that many bytes, where the exact number is not known before (a template's text).
+      leastPrintedSize: (layout) => run.leastPrintedSize(printing(layout)),
       // The same text in parts of about `partBytes`, each handed to receive(Uint8Array) as it is made.
       printInParts: (layout, partBytes, receive) => run.printInParts(printing(layout), partBytes, receive),
       // {bytes, rows}: the text and where each row of a view of it starts.

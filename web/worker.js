@@ -104,11 +104,12 @@ function generate(mb, message) {
     self.postMessage({type: 'problem', id: message.id, field: error.field || 'count', message: error.message});
     return;
   }
-  const size = run.printedSize({});
+  const size = run.leastPrintedSize({});
   if (size > longestView) {
+    const atLeast = run.printedSize({}) < 0 ? 'at least ' : '';
     run.close();
     self.postMessage({type: 'problem', id: message.id, field: 'count',
-                      message: `the batch would be ${size} bytes of text; the page shows at most ${longestView} ` +
+                      message: `the batch would be ${atLeast}${size} bytes of text; the page shows at most ${longestView} ` +
                                'at once: make fewer addresses or use a shorter separator, or use macbatch-cli'});
     return;
   }

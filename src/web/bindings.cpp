@@ -160,6 +160,9 @@ class BatchRun {
     const std::optional<std::uint64_t> size = batch_ ? batch_->printedSize(layoutOf(layout)) : std::nullopt;
     return size ? static_cast<double>(*size) : -1;
   }
+  double leastPrintedSize(const val& layout) const {
+    return batch_ ? static_cast<double>(batch_->leastPrintedSize(layoutOf(layout))) : 0;
+  }
   // The text in parts of about `partBytes`, each handed to `receiver` as it is made.
   void printInParts(const val& layout, double partBytes, val receiver) const {
     if (!batch_) return;
@@ -337,6 +340,7 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("count", &BatchRun::count)
       .function("print", &BatchRun::print)
       .function("printedSize", &BatchRun::printedSize)
+      .function("leastPrintedSize", &BatchRun::leastPrintedSize)
       .function("printInParts", &BatchRun::printInParts)
       .function("printForView", &BatchRun::printForView);
   using macbatch::CheckRun;

@@ -182,4 +182,15 @@ std::optional<std::uint64_t> WebBatch::printedSize(const BatchLayout& layout) co
   return grid.first + std::uint64_t{grid.count} * grid.size + (layout.wrap ? layout.suffix.size() : 0);
 }
 
+std::uint64_t WebBatch::leastPrintedSize(const BatchLayout& layout) const {
+  if (const std::optional<std::uint64_t> size = printedSize(layout)) return *size;
+  if (!layout.templated) return count() * formatMacAddress(0, layout.format).size();
+  const TemplateLayout& templated = *layout.templated;
+  std::string entry;
+  TemplateValues values;
+  values.count = templated.count;
+  templated.addressTemplate->render(values, entry);
+  return templated.prefix.size() + templated.suffix.size() + count() * (entry.size() + layout.lineEnd.size());
+}
+
 }  // namespace macbatch

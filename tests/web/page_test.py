@@ -597,6 +597,9 @@ class PageTest(unittest.TestCase):
             # More text than the page holds: refused before the draw, not a generator that runs out of memory.
             (lambda p: (p.set_text("Count", "16777216"), p.set_check("Joined", True), p.set_text("Separator", "-" * 60)),
              "the batch would be 1291845632 bytes of text; the page shows at most 1073741824 at once"),
+            # A template's text, whose length is known only as it is made: refused by what it makes at least.
+            (lambda p: p.set_text("Template", "x" * 70 + " {mac}"),
+             f"the batch would be at least {16777216 * 89} bytes of text; the page shows at most 1073741824"),
         ]
         for setup, message in failures:
             setup(self.page)
@@ -613,6 +616,7 @@ class PageTest(unittest.TestCase):
                     else:
                         self.assertEqual(len(saved.decode().split("\r\n")), 22)
         # Download pressed while the next batch is being made saves the batch in view.
+        self.page.set_text("Template", "")
         self.page.set_text("Count", "1000000")
         Select(self.page.control("File type")).select_by_visible_text("JSON")
         for old in self.page.downloads.glob("*"):
