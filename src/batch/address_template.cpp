@@ -75,6 +75,9 @@ TemplateProblem outsideTemplate(std::string message) {
   return problem;
 }
 
+// A width this large would make each address's text megabytes long.
+constexpr std::size_t longestField = 4096;
+
 // A refusal inside {fmt}'s parse, where the handler cannot return one.
 struct Refusal {
   std::string message;
@@ -127,6 +130,7 @@ class PieceCollector {
   int on_arg_id(int) { throw Refusal{"a field needs a name, not a number", next_}; }
   int on_arg_id(fmt::string_view name) {
     fieldName_ = {name.data(), name.size()};
+    fieldStart_ = name.data() - 1;
     const char* after = name.data() + name.size();
     if (after != text_.data() + text_.size() && *after == '-') throw hyphenRefusal(after);
     pieces.push_back(fieldNamed(fieldName_));
@@ -145,6 +149,9 @@ class PieceCollector {
   }
   void on_error(const char* message) {
     const std::string_view what(message);
+    if (what.starts_with("unknown format specifier") && fieldStart_) {
+      throw Refusal{"a field is not closed by '}' (write '{{' for a brace)", fieldStart_};
+    }
     if (what.starts_with("unmatched '}'")) {
       throw Refusal{"a lone '}' (write '}}' for a brace)", std::find(next_, text_.data() + text_.size(), '}')};
     }
@@ -207,12 +214,18 @@ class PieceCollector {
       } else if (isNumberField(piece.kind)) {
         fmt::formatter<std::uint64_t> formatter;
         end = formatter.parse(parse);
+        // The presentation type ends a spec; 'c' would print {n} as the byte of that number.
+        if (spec.ends_with('c')) refuse("a number is printed as digits");
         piece.text = "{:" + std::string(spec) + "}";
+        if (fmt::formatted_size(fmt::runtime(piece.text), std::uint64_t{0}) > longestField) refuse("too wide");
       } else if (isTextField(piece.kind)) {
         fmt::formatter<TemplateText> formatter;
         end = formatter.parse(parse);
         piece.escape = formatter.escape;
         if (!piece.escape) piece.text = "{:" + std::string(spec) + "}";
+        if (!piece.escape && fmt::formatted_size(fmt::runtime(piece.text), TemplateText{}) > longestField) {
+          refuse("too wide");
+        }
       } else {
         refuse("octets and bytes take none");
       }
@@ -227,6 +240,7 @@ class PieceCollector {
   const std::vector<std::string>& settingNames_;
   const char* next_;
   std::string_view fieldName_;
+  const char* fieldStart_ = nullptr;
 };
 
 std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
