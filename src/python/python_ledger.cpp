@@ -39,6 +39,14 @@ MacAddress addressOf(const std::string& text) {
   return *address;
 }
 
+// A Python text may hold NUL, which no argument of the command line can: a location would end
+// there (another file opened), and a tag would be cut or refused differently by each store.
+const std::string& withoutNul(const std::string& text, std::string_view argument) {
+  if (text.find('\0') != std::string::npos)
+    throw py::value_error(std::string(argument) + ": " + quotedInput(text) + " holds a NUL character");
+  return text;
+}
+
 py::dict unitOf(const UnitRecord& unit) {
   py::dict record;
   record["address"] = formatMacAddress(unit.base, MacFormat::colon);
@@ -56,14 +64,16 @@ py::dict unitOf(const UnitRecord& unit) {
 // use it in between.
 class PythonLedger {
  public:
-  explicit PythonLedger(std::string location) : location_(std::move(location)) { open(); }
+  explicit PythonLedger(const std::string& location) : location_(withoutNul(location, "location")) { open(); }
 
   std::vector<std::string> allocate(std::uint64_t count, const std::optional<std::string>& tag, bool again,
                                     const std::optional<std::vector<std::string>>& tags) {
     AllocationRequest request;
     request.units = count;
-    if (tags) request.unitTags = *tags;
-    request.batchTag = tag;
+    if (tags) {
+      for (const std::string& unitTag : *tags) request.unitTags.push_back(withoutNul(unitTag, "tags"));
+    }
+    if (tag) request.batchTag = withoutNul(*tag, "tag");
     request.again = again;
     Opened opened = open();
     const Allocation allocation = opened.ledger.allocate(request, actorNow());
@@ -85,7 +95,7 @@ class PythonLedger {
     if (batch) {
       opened.ledger.releaseBatch(*batch, actorNow());
     } else if (tag) {
-      opened.ledger.releaseTag(*tag, actorNow());
+      opened.ledger.releaseTag(withoutNul(*tag, "tag"), actorNow());
     } else {
       opened.ledger.releaseAddresses(parsed, actorNow());
     }
@@ -94,7 +104,8 @@ class PythonLedger {
   py::list find(const std::string& item) {
     Opened opened = open();
     py::list units;
-    for (const UnitRecord& unit : findUnits(opened.ledger, item)) units.append(unitOf(unit));
+    for (const UnitRecord& unit : findUnits(opened.ledger, withoutNul(item, "item")))
+      units.append(unitOf(unit));
     return units;
   }
 
@@ -136,7 +147,7 @@ class PythonLedger {
 void defineLedger(py::module_& module) {
   py::register_exception<LedgerError>(module, "LedgerError", PyExc_RuntimeError);
   py::class_<PythonLedger>(module, "Ledger")
-      .def(py::init<std::string>(), py::arg("location"))
+      .def(py::init<const std::string&>(), py::arg("location"))
       .def("allocate", &PythonLedger::allocate, py::arg("count") = 1, py::kw_only(),
            py::arg("tag") = py::none(), py::arg("again") = false, py::arg("tags") = py::none())
       .def("release", &PythonLedger::release, py::arg("addresses") = py::none(), py::kw_only(),

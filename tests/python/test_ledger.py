@@ -56,3 +56,15 @@ def test_ledger_problems_are_ledger_errors_with_the_command_lines_words(ledger, 
     with pytest.raises(ValueError, match="one of them"):
         book.release(["02:5E:20:00:00:01"], tag="x")
     assert issubclass(macbatch.LedgerError, RuntimeError)
+
+
+def test_a_nul_in_a_text_is_refused_not_cut(ledger):
+    book, location = ledger
+    # No command line can hold a NUL: cut there, the location would name another ledger.
+    with pytest.raises(ValueError, match="location: .* holds a NUL character"):
+        macbatch.Ledger(location + "\0other")
+    for call in (lambda: book.allocate(1, tag="a\0b"), lambda: book.allocate(tags=["x", "a\0b"]),
+                 lambda: book.release(tag="a\0b"), lambda: book.find("a\0b")):
+        with pytest.raises(ValueError, match="holds a NUL character"):
+            call()
+    assert book.status()[0]["allocated"] == 0
