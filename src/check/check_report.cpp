@@ -65,7 +65,8 @@ void CheckReport::finish(const CheckCounts& counts) {
   std::string& out = out_.buffer();
   out += started_ ? lineEnd_ + "], " : "{\"findings\": [], ";
   out += "\"summary\": {\"lines\": " + std::to_string(counts.lines) +
-         ", \"addresses\": " + std::to_string(counts.addresses) + ", \"distinct\": " + std::to_string(counts.distinct);
+         ", \"addresses\": " + std::to_string(counts.addresses) +
+         ", \"distinct\": " + std::to_string(counts.distinct);
   for (const FindingKindName& entry : findingKindNames) {
     out += ", \"";
     out += entry.name;
@@ -77,7 +78,8 @@ void CheckReport::finish(const CheckCounts& counts) {
 
 std::string summaryLine(const CheckCounts& counts) {
   std::string line = std::to_string(counts.lines) + (counts.lines == 1 ? " line, " : " lines, ") +
-                     std::to_string(counts.addresses) + (counts.addresses == 1 ? " address (" : " addresses (") +
+                     std::to_string(counts.addresses) +
+                     (counts.addresses == 1 ? " address (" : " addresses (") +
                      std::to_string(counts.distinct) + " distinct):";
   for (const FindingKindName& entry : findingKindNames) {
     line += (entry.kind == findingKindNames.front().kind ? " " : ", ");

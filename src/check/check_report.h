@@ -17,7 +17,8 @@ inline constexpr std::string_view standardInputName = "(standard input)";
 class CheckReport final : public FindingSink {
  public:
   // `sourceNames` by source number, as the user gave them; they outlive the report.
-  CheckReport(BufferedWriter& out, bool json, std::string lineEnd, const std::vector<std::string>& sourceNames)
+  CheckReport(BufferedWriter& out, bool json, std::string lineEnd,
+              const std::vector<std::string>& sourceNames)
       : out_(out), json_(json), lineEnd_(std::move(lineEnd)), names_(sourceNames) {}
 
   void report(const Finding& finding) override;

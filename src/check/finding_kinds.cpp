@@ -4,11 +4,14 @@
 
 namespace macbatch {
 
-std::string_view findingKindName(FindingKind kind) { return findingKindNames[static_cast<std::size_t>(kind)].name; }
+std::string_view findingKindName(FindingKind kind) {
+  return findingKindNames[static_cast<std::size_t>(kind)].name;
+}
 
 FindingKinds defaultFailingKinds() {
   FindingKinds kinds;
-  for (const FindingKindName& entry : findingKindNames) kinds[static_cast<std::size_t>(entry.kind)] = entry.failsByDefault;
+  for (const FindingKindName& entry : findingKindNames)
+    kinds[static_cast<std::size_t>(entry.kind)] = entry.failsByDefault;
   return kinds;
 }
 

@@ -16,13 +16,15 @@ namespace {
 class LedgerHoldings final : public LedgerView {
  public:
   explicit LedgerHoldings(const std::string& location)
-      : store_(ledger::openStore(location, ledger::OpenIntent::useExisting)), ledger_(ledger::Ledger::open(*store_)) {}
+      : store_(ledger::openStore(location, ledger::OpenIntent::useExisting)),
+        ledger_(ledger::Ledger::open(*store_)) {}
 
   LedgerHolding holding(MacAddress address) override {
     const std::vector<ledger::UnitRecord> records = ledger_.findAddress(address);
     if (records.empty()) return LedgerHolding::none;
     // Oldest first: the last holding is the unit's state now.
-    return records.back().state == ledger::UnitState::released ? LedgerHolding::released : LedgerHolding::held;
+    return records.back().state == ledger::UnitState::released ? LedgerHolding::released
+                                                               : LedgerHolding::held;
   }
 
  private:
@@ -61,7 +63,8 @@ int checkLists(const CliOptions& options, const Registry& registry, RunStreams& 
         FileResult<std::unique_ptr<InputStream>> opened = openInputFile(pathFromUtf8(given.files[source]));
         if (!opened) {
           out.flush();
-          streams.reportError("cannot read " + quotedText(given.files[source]) + ": " + opened.error().reason);
+          streams.reportError("cannot read " + quotedText(given.files[source]) + ": " +
+                              opened.error().reason);
           allRead = false;
           continue;
         }

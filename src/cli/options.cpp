@@ -56,26 +56,21 @@ const CLI::Validator findingKindsCheck(
     },
     "", "");
 
-constexpr const char* checkFooter =
-    R"(Each line is an address in any of the four forms (a byte-order mark, UTF-16 and CR LF
-are read as --lookup reads them; blank lines are skipped). Each finding is one line:
-  FILE:LINE: KIND: ADDRESS DETAIL
-with a line that is not an address shown quoted in place of the address. The kinds:
-  not-address      the line is not an address
-  repeated         the address came before, within a file or in an earlier one ("first at FILE:LINE")
-  multicast        the group bit is set
-  broadcast        FF:FF:FF:FF:FF:FF
-  zero             00:00:00:00:00:00
-  iana             in IANA's block 00:00:5E, with the use IANA lists (VRRP, documentation, ...)
-  local            locally administered, with its IEEE 802c quadrant (AAI, ELI, SAI, reserved)
-  unregistered     a universal address whose prefix no registry holds
-  block-owner      in an MA-M, MA-S or IAB block whose owner is not the 24-bit prefix's
-  ledger-held      with --ledger: the ledger holds it (allocated or imported)
-  ledger-released  with --ledger: the ledger held it and has released it
-The summary, counting each kind, goes to standard error (with --json, into the document).
-Exit status: 1 when a kind of --fail-on was found (default: not-address, repeated,
-multicast, broadcast, zero) or an input could not be read, 2 for a bad command line.
-)";
+std::string checkFooter() {
+  std::string text =
+      "Each line is an address in any of the four forms (a byte-order mark, UTF-16 and CR LF\n"
+      "are read as --lookup reads them; blank lines are skipped). Each finding is one line,\n"
+      "  FILE:LINE: KIND: ADDRESS DETAIL\n"
+      "with a line that is not an address shown quoted in place of the address. The kinds:\n";
+  std::string failing;
+  for (const FindingKindName& entry : findingKindNames) {
+    text += "  " + std::string(entry.name) + std::string(17 - entry.name.size(), ' ') + std::string(entry.meaning) + "\n";
+    if (entry.failsByDefault) failing += (failing.empty() ? "" : ",") + std::string(entry.name);
+  }
+  return text + "The summary, counting each kind, goes to standard error (with --json, into the document).\n"
+                "Exit status: 1 when a kind of --fail-on was found (default " + failing + ")\n"
+                "or an input could not be read, 2 for a bad command line.\n";
+}
 
 // An empty name (an unset shell variable) would mean the current folder: whatever lies there.
 const CLI::Validator nonEmptyName(
@@ -120,7 +115,10 @@ device (/dev/stdout, NUL) is written directly rather than replaced.
 MA-M, MA-S and IAB assignments, else "unknown". Each line of input is answered as
 it is read. An input that is not an address is named on standard error and the exit
 status is 1; the others are still printed, but not into a file of -o, which is left
-as it was.
+as it was. --kind adds a column (and --json always carries "kind"): universal or
+local, unicast or multicast, the IEEE 802c quadrant of a local address (AAI, ELI,
+SAI, reserved), the registry and block length that matched (MA-L/24, MA-M/28,
+MA-S/36, IAB/36; unregistered when none did) and IANA/USE in IANA's 00:00:5E.
 
 Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command line,
 3 when `ledger allocate` recorded a batch but could not write it out.
@@ -140,6 +138,8 @@ Examples:
   macbatch-cli -n 8 --template '{n:03},{mac:bare},{vendor:csv}'
   macbatch-cli -n 1 --local --format binary -o mac.bin
   macbatch-cli ledger --help                 allocate from your own block, each address once
+  macbatch-cli check leases.txt inventory.csv   what is wrong in lists you have
+  macbatch-cli -n 5 --local --slap eli      local addresses of the 802c ELI quadrant
   ip -br link | awk '{print $3}' | macbatch-cli --lookup
   macbatch-cli registry update              the IEEE's current registries
   macbatch-cli registry info                which copy is used, its dates and rows
@@ -346,7 +346,7 @@ struct Parser {
         "info", "Print which registry copy is used, where, and each file's date and row count");
 
     check = app.add_subcommand("check", "Check lists of addresses, one a line, for what is wrong in them");
-    check->footer(checkFooter);
+    check->footer(checkFooter());
     check->add_option("FILE", d.checkFiles, "A list to read; none, or -, for standard input")->type_name("...");
     check->add_flag("--json", d.checkJson, "Print one JSON document of findings and the summary");
     failOn = check->add_option("--fail-on", d.failOn, "The kinds that make the exit status 1, apart by commas")

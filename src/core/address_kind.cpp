@@ -37,8 +37,9 @@ constexpr std::array<IanaRange, 8> ianaMulticast{{
 
 template <std::size_t size>
 std::string_view useIn(const std::array<IanaRange, size>& ranges, std::uint32_t low) {
-  const auto after = std::upper_bound(ranges.begin(), ranges.end(), low,
-                                      [](std::uint32_t value, const IanaRange& range) { return value < range.first; });
+  const auto after =
+      std::upper_bound(ranges.begin(), ranges.end(), low,
+                       [](std::uint32_t value, const IanaRange& range) { return value < range.first; });
   if (after == ranges.begin() || (after - 1)->last < low) return "unassigned";
   return (after - 1)->use;
 }

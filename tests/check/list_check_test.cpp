@@ -34,7 +34,8 @@ class ListCheckTest : public ::testing::Test {
   }
 
   // The report of the inputs, each a text as read from a file, as the program prints it.
-  std::string checked(const std::vector<std::string>& inputs, bool json = false, LedgerView* ledger = nullptr) {
+  std::string checked(const std::vector<std::string>& inputs, bool json = false,
+                      LedgerView* ledger = nullptr) {
     names_.clear();
     for (std::size_t i = 0; i < inputs.size(); ++i) names_.push_back("list" + std::to_string(i + 1) + ".txt");
     StringSink sink;
@@ -87,13 +88,16 @@ TEST_F(ListCheckTest, EachKindOfLine) {
       {"02:60:8C:00:00:01", "list1.txt:1: local: 02:60:8C:00:00:01 AAI MA-L/24 '3Com Corporation'\n"},
       {"00:00:01:00:00:01", "list1.txt:1: unregistered: 00:00:01:00:00:01\n"},
       {"70:B3:D5:A1:23:45",
-       "list1.txt:1: block-owner: 70:B3:D5:A1:23:45 MA-S/36 'Small Block Company', MA-L/24 'IEEE Registration "
+       "list1.txt:1: block-owner: 70:B3:D5:A1:23:45 MA-S/36 'Small Block Company', MA-L/24 'IEEE "
+       "Registration "
        "Authority'\n"},
       {"70:B3:D5:A9:99:99",
-       "list1.txt:1: block-owner: 70:B3:D5:A9:99:99 MA-M/28 'Medium Block Company', MA-L/24 'IEEE Registration "
+       "list1.txt:1: block-owner: 70:B3:D5:A9:99:99 MA-M/28 'Medium Block Company', MA-L/24 'IEEE "
+       "Registration "
        "Authority'\n"},
       {"00:50:C2:12:3F:FF",
-       "list1.txt:1: block-owner: 00:50:C2:12:3F:FF IAB/36 'Individual Block Lab', MA-L/24 'IEEE Registration "
+       "list1.txt:1: block-owner: 00:50:C2:12:3F:FF IAB/36 'Individual Block Lab', MA-L/24 'IEEE "
+       "Registration "
        "Authority'\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(checked({c.line + "\n"}), c.report) << c.line;
@@ -133,7 +137,8 @@ TEST_F(ListCheckTest, ByteOrderMarksUtf16AndCrLf) {
 TEST_F(ListCheckTest, TheLedgerIsAskedOncePerAddress) {
   FakeLedger ledger;
   ledger.holdings = {{0x00000C000001, LedgerHolding::held}, {0x00000C000002, LedgerHolding::released}};
-  EXPECT_EQ(checked({"00:00:0C:00:00:01\n00:00:0C:00:00:02\n00:00:0C:00:00:03\n00:00:0C:00:00:01\n"}, false, &ledger),
+  EXPECT_EQ(checked({"00:00:0C:00:00:01\n00:00:0C:00:00:02\n00:00:0C:00:00:03\n00:00:0C:00:00:01\n"}, false,
+                    &ledger),
             "list1.txt:1: ledger-held: 00:00:0C:00:00:01\n"
             "list1.txt:2: ledger-released: 00:00:0C:00:00:02\n"
             "list1.txt:4: repeated: 00:00:0C:00:00:01 first at list1.txt:1\n");
@@ -141,19 +146,22 @@ TEST_F(ListCheckTest, TheLedgerIsAskedOncePerAddress) {
 }
 
 TEST_F(ListCheckTest, JsonDocumentOfFindingsAndSummary) {
-  EXPECT_EQ(checked({"00:00:0C:00:00:01\nbad \"line\"\n", "00:00:0c:00:00:01\n"}, true),
-            "{\"findings\": [\n"
-            "  {\"file\": \"list1.txt\", \"line\": 2, \"kind\": \"not-address\", \"address\": null, \"detail\": "
-            "\"bad \\\"line\\\"\"},\n"
-            "  {\"file\": \"list2.txt\", \"line\": 1, \"kind\": \"repeated\", \"address\": \"00:00:0C:00:00:01\", "
-            "\"detail\": \"\", \"first\": {\"file\": \"list1.txt\", \"line\": 1}}\n"
-            "], \"summary\": {\"lines\": 3, \"addresses\": 2, \"distinct\": 1, \"not-address\": 1, \"repeated\": 1, "
-            "\"multicast\": 0, \"broadcast\": 0, \"zero\": 0, \"iana\": 0, \"local\": 0, \"unregistered\": 0, "
-            "\"block-owner\": 0, \"ledger-held\": 0, \"ledger-released\": 0}}\n");
-  EXPECT_EQ(checked({""}, true),
-            "{\"findings\": [], \"summary\": {\"lines\": 0, \"addresses\": 0, \"distinct\": 0, \"not-address\": 0, "
-            "\"repeated\": 0, \"multicast\": 0, \"broadcast\": 0, \"zero\": 0, \"iana\": 0, \"local\": 0, "
-            "\"unregistered\": 0, \"block-owner\": 0, \"ledger-held\": 0, \"ledger-released\": 0}}\n");
+  EXPECT_EQ(
+      checked({"00:00:0C:00:00:01\nbad \"line\"\n", "00:00:0c:00:00:01\n"}, true),
+      "{\"findings\": [\n"
+      "  {\"file\": \"list1.txt\", \"line\": 2, \"kind\": \"not-address\", \"address\": null, \"detail\": "
+      "\"bad \\\"line\\\"\"},\n"
+      "  {\"file\": \"list2.txt\", \"line\": 1, \"kind\": \"repeated\", \"address\": \"00:00:0C:00:00:01\", "
+      "\"detail\": \"\", \"first\": {\"file\": \"list1.txt\", \"line\": 1}}\n"
+      "], \"summary\": {\"lines\": 3, \"addresses\": 2, \"distinct\": 1, \"not-address\": 1, \"repeated\": "
+      "1, "
+      "\"multicast\": 0, \"broadcast\": 0, \"zero\": 0, \"iana\": 0, \"local\": 0, \"unregistered\": 0, "
+      "\"block-owner\": 0, \"ledger-held\": 0, \"ledger-released\": 0}}\n");
+  EXPECT_EQ(
+      checked({""}, true),
+      "{\"findings\": [], \"summary\": {\"lines\": 0, \"addresses\": 0, \"distinct\": 0, \"not-address\": 0, "
+      "\"repeated\": 0, \"multicast\": 0, \"broadcast\": 0, \"zero\": 0, \"iana\": 0, \"local\": 0, "
+      "\"unregistered\": 0, \"block-owner\": 0, \"ledger-held\": 0, \"ledger-released\": 0}}\n");
 }
 
 TEST_F(ListCheckTest, SummaryCountsEveryKind) {

@@ -17,10 +17,10 @@ TEST(SlapQuadrant, SecondHexDigitOfEachQuadrant) {
     std::string_view name;
   };
   const Case cases[] = {
-      {0x020000000001, SlapQuadrant::aai, "AAI"},      {0xF20000000001, SlapQuadrant::aai, "AAI"},
+      {0x020000000001, SlapQuadrant::aai, "AAI"},           {0xF20000000001, SlapQuadrant::aai, "AAI"},
       {0x060000000001, SlapQuadrant::reserved, "reserved"}, {0x0A0000000001, SlapQuadrant::eli, "ELI"},
-      {0xDAA119000001, SlapQuadrant::eli, "ELI"},      {0x0E0000000001, SlapQuadrant::sai, "SAI"},
-      {0x030000000001, SlapQuadrant::aai, "AAI"},      {0x0F0000000001, SlapQuadrant::sai, "SAI"},
+      {0xDAA119000001, SlapQuadrant::eli, "ELI"},           {0x0E0000000001, SlapQuadrant::sai, "SAI"},
+      {0x030000000001, SlapQuadrant::aai, "AAI"},           {0x0F0000000001, SlapQuadrant::sai, "SAI"},
   };
   for (const Case& c : cases) {
     const AddressKind kind = addressKind(c.address);
@@ -61,21 +61,21 @@ TEST(IanaUse, NamesEachListedRangeAndItsEdges) {
     std::optional<std::string_view> use;
   };
   const Case cases[] = {
-      {0x00005E000000, "reserved"},      {0x00005E0000FF, "reserved"},
-      {0x00005E000100, "VRRP"},          {0x00005E0001FF, "VRRP"},
-      {0x00005E000200, "VRRP-IPv6"},     {0x00005E0002FF, "VRRP-IPv6"},
-      {0x00005E000300, "unassigned"},    {0x00005E005200, "PacketPWEthA"},
-      {0x00005E005201, "PacketPWEthB"},  {0x00005E005202, "BFD-for-VXLAN"},
-      {0x00005E005203, "unassigned"},    {0x00005E005213, "Proxy-Mobile-IPv6"},
-      {0x00005E005300, "documentation"}, {0x00005E0053FF, "documentation"},
-      {0x00005E005400, "unassigned"},    {0x00005E900100, "TRILL-OAM"},
-      {0x00005EFFFFFF, "unassigned"},    {0x01005E000001, "IPv4-multicast"},
+      {0x00005E000000, "reserved"},       {0x00005E0000FF, "reserved"},
+      {0x00005E000100, "VRRP"},           {0x00005E0001FF, "VRRP"},
+      {0x00005E000200, "VRRP-IPv6"},      {0x00005E0002FF, "VRRP-IPv6"},
+      {0x00005E000300, "unassigned"},     {0x00005E005200, "PacketPWEthA"},
+      {0x00005E005201, "PacketPWEthB"},   {0x00005E005202, "BFD-for-VXLAN"},
+      {0x00005E005203, "unassigned"},     {0x00005E005213, "Proxy-Mobile-IPv6"},
+      {0x00005E005300, "documentation"},  {0x00005E0053FF, "documentation"},
+      {0x00005E005400, "unassigned"},     {0x00005E900100, "TRILL-OAM"},
+      {0x00005EFFFFFF, "unassigned"},     {0x01005E000001, "IPv4-multicast"},
       {0x01005E7FFFFF, "IPv4-multicast"}, {0x01005E800000, "MPLS-multicast"},
-      {0x01005E900000, "MPLS-TP-p2p"},   {0x01005E900001, "BFD-on-LAG"},
-      {0x01005E900002, "AllL1MI-ISs"},   {0x01005E900003, "AllL2MI-ISs"},
-      {0x01005E900100, "TRILL-OAM"},     {0x01005E901042, "documentation"},
-      {0x01005EFFFFFF, "unassigned"},    {0x00005D000100, std::nullopt},
-      {0x02005E000100, std::nullopt},    {0x03005E000100, std::nullopt},
+      {0x01005E900000, "MPLS-TP-p2p"},    {0x01005E900001, "BFD-on-LAG"},
+      {0x01005E900002, "AllL1MI-ISs"},    {0x01005E900003, "AllL2MI-ISs"},
+      {0x01005E900100, "TRILL-OAM"},      {0x01005E901042, "documentation"},
+      {0x01005EFFFFFF, "unassigned"},     {0x00005D000100, std::nullopt},
+      {0x02005E000100, std::nullopt},     {0x03005E000100, std::nullopt},
       {0x00005F000000, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ianaUse(c.address), c.use) << std::hex << c.address;
