@@ -105,3 +105,28 @@ template_table() {
 }
 template_table 1000000
 template_table 10000000
+
+# The check of 10^6 lines against reading them alone (wc -l): all distinct, where the table of first
+# places holds 10^6 addresses, and 1,000 distinct repeated a thousand times each, where memory must
+# stay near the start's; then --lookup with and without the kind column over the same lines.
+runs=3
+list_folder=$(mktemp -d)
+trap 'rm -rf "$list_folder" ${copy_home:-} ${empty_home:-}' EXIT
+"$cli" -n 1000000 --seed 1 > "$list_folder/distinct.txt"
+head -n 1000 "$list_folder/distinct.txt" > "$list_folder/thousand.txt"
+for _ in $(seq 1000); do cat "$list_folder/thousand.txt"; done > "$list_folder/repeated.txt"
+echo
+printf '%-34s %9s %8s\n' "10^6 lines, best of $runs" "proc. s" "MB"
+line_case() {
+  local label=$1 time memory
+  shift
+  read -r time memory < <(best_of "$@")
+  printf '%-34s %9s %8s\n' "$label" "$time" "$memory"
+}
+line_case "wc -l (reading alone)" wc -l "$list_folder/distinct.txt"
+# The summary goes to standard error, where /usr/bin/time writes too.
+line_case "check, all distinct" bash -c '"$0" check --fail-on= "$1" 2>/dev/null' "$cli" "$list_folder/distinct.txt"
+line_case "check, 1,000 distinct" bash -c '"$0" check --fail-on= "$1" 2>/dev/null' "$cli" "$list_folder/repeated.txt"
+line_case "check --json, all distinct" "$cli" check --json "$list_folder/distinct.txt"
+line_case "--lookup" bash -c '"$0" --lookup < "$1"' "$cli" "$list_folder/distinct.txt"
+line_case "--lookup --kind" bash -c '"$0" --lookup --kind < "$1"' "$cli" "$list_folder/distinct.txt"

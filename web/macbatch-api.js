@@ -8,7 +8,15 @@
 //
 // A request that cannot be met throws a MacbatchError whose `field` names the
 // option at fault: 'count', 'pool', 'vendor', 'prefixes', 'exclude', 'seed',
-// 'format', 'separator', 'prefix' or 'suffix'.
+// 'shard', 'format', 'separator', 'prefix' or 'suffix'.
+//
+// shard: 'K/N' or [K, N], with a seed: part K of N disjoint parts of the
+// seeded batch, as macbatch-cli --shard K/N makes it.
+//
+// template: a text for each address with {fields}, or preset: a name of
+// `presets`, with set: {NAME: VALUE, ...} or ['NAME=VALUE', ...], as
+// --template, --preset and --set; prefix and suffix are then lines around the
+// batch (a preset's own replaced), as --prefix and --suffix beside --template.
 
 class MacbatchError extends Error {
   constructor(field, message) {
@@ -69,6 +77,8 @@ async function createMacbatch(moduleOptions) {
       excludeFiles: (Array.isArray(o.excludeFiles) ? o.excludeFiles : []).map((file) => ({name: text(file.name, 'exclude'),
                                                            text: text(file.text, 'exclude')})),
       seed: wholeNumber(o.seed, 'seed'),
+      shard: Array.isArray(o.shard) && o.shard.length === 2
+        ? `${wholeNumber(o.shard[0], 'shard')}/${wholeNumber(o.shard[1], 'shard')}` : text(o.shard, 'shard'),
       format: o.format || 'colon',
       lower: !!o.lower,
       joined: !!o.joined,
@@ -79,14 +89,30 @@ async function createMacbatch(moduleOptions) {
       crlf: !!o.crlf,
       showVendor: !!o.showVendor,
       json: !!o.json,
+      template: o.template === undefined || o.template === null ? null : text(o.template, 'template'),
+      preset: o.preset === undefined || o.preset === null ? null : text(o.preset, 'preset'),
+      set: settingsOf(o.set),
+      prefixGiven: o.prefix !== undefined,
+      suffixGiven: o.suffix !== undefined,
+      kind: !!o.kind,
     };
+  }
+
+  function settingsOf(settings) {
+    if (settings === undefined || settings === null) return [];
+    if (Array.isArray(settings)) return settings.map((setting) => text(setting, 'set'));
+    if (typeof settings === 'object') {
+      return Object.entries(settings).map(([name, value]) => `${text(name, 'set')}=${text(value, 'set')}`);
+    }
+    throw new MacbatchError('set', "set is {NAME: VALUE, ...} or ['NAME=VALUE', ...]");
   }
 
   // A batch drawn in steps, for callers that show progress. print(layout)
   // gives the same addresses as UTF-8 bytes in any layout (the options given
   // here, changed by `layout`); call close() after.
-  const knownOptions = ['count', 'pool', 'distinct', 'exclude', 'excludeFiles', 'seed', 'format', 'lower', 'joined',
-                        'separator', 'wrap', 'prefix', 'suffix', 'crlf', 'showVendor', 'json'];
+  const knownOptions = ['count', 'pool', 'distinct', 'exclude', 'excludeFiles', 'seed', 'shard', 'format', 'lower', 'joined',
+                        'separator', 'wrap', 'prefix', 'suffix', 'crlf', 'showVendor', 'json', 'template', 'preset',
+                        'set'];
 
   // What the command line refuses is refused here too: a misspelt option would otherwise be
   // dropped without a word (a seed lost is a batch that cannot be made again), and JSON has no
@@ -96,13 +122,18 @@ async function createMacbatch(moduleOptions) {
     for (const name of Object.keys(o)) {
       if (!knownOptions.includes(name)) throw new MacbatchError(name, `'${name}' is not an option (${knownOptions.join(', ')})`);
     }
-    if (o.json) {
-      for (const name of ['joined', 'wrap', 'prefix', 'suffix']) {
-        if (name === 'joined' || name === 'wrap' ? o[name] : o[name] !== undefined) {
-          throw new MacbatchError(name, `${name} does not go with json, as --${name} excludes --json`);
+    const refuseBeside = (option, names) => {
+      for (const name of names) {
+        if (['joined', 'wrap', 'showVendor', 'json'].includes(name) ? o[name] : o[name] !== undefined) {
+          const flag = (word) => `--${word.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`)}`;
+          throw new MacbatchError(name, `${name} does not go with ${option}, as ${flag(option)} excludes ${flag(name)}`);
         }
       }
-    }
+    };
+    if (o.json) refuseBeside('json', ['joined', 'wrap', 'prefix', 'suffix', 'template', 'preset']);
+    // A template's text stands for the layout: only the lines around the batch are its own.
+    if (o.template !== undefined) refuseBeside('template', ['preset', 'joined', 'wrap', 'showVendor']);
+    if (o.preset !== undefined) refuseBeside('preset', ['joined', 'wrap', 'showVendor']);
     return o;
   }
 
@@ -128,6 +159,8 @@ async function createMacbatch(moduleOptions) {
       print: (layout) => run.print(printing(layout)),
       // How many bytes print(layout) gives once every address is drawn (-1: not known before).
       printedSize: (layout) => run.printedSize(printing(layout)),
+      // At least that many bytes, where the exact number is not known before (a template's text).
+      leastPrintedSize: (layout) => run.leastPrintedSize(printing(layout)),
       // The same text in parts of about `partBytes`, each handed to receive(Uint8Array) as it is made.
       printInParts: (layout, partBytes, receive) => run.printInParts(printing(layout), partBytes, receive),
       // {bytes, rows}: the text and where each row of a view of it starts.
@@ -140,6 +173,11 @@ async function createMacbatch(moduleOptions) {
     MacbatchError,
     windowScripts: {separator: scripts.separator, prefix: scripts.prefix, suffix: scripts.suffix},
     countLimit: scripts.countLimit,
+    // The presets, as macbatch-cli --list-presets names them: [{name, summary, template, settings:
+    // [{name, meaning, required, defaultValue}]}], the settings given as set: ['NAME=VALUE', ...].
+    presets: module.presetList(),
+    // The fields a template may name, as macbatch-cli --help lists them.
+    templateFields: module.templateFields(),
     start,
     // The whole batch as text, as macbatch-cli prints it with the same options.
     batch(options) {
@@ -151,8 +189,9 @@ async function createMacbatch(moduleOptions) {
         run.close();
       }
     },
-    // ADDRESS<TAB>ORGANISATION for each non-blank line, as --lookup prints it;
-    // the lines that are not addresses are left out and named in `errors`.
+    // ADDRESS<TAB>ORGANISATION for each non-blank line, as --lookup prints it, and with
+    // {kind: true} <TAB>KIND after it, as --lookup --kind; the lines that are not
+    // addresses are left out and named in `errors`.
     lookup(input, options) {
       const found = module.lookUp(text(input, 'lookup'), complete(options), 1, '');
       const result = decoder.decode(found.bytes).split('\n').filter((line) => line !== '');
@@ -164,6 +203,34 @@ async function createMacbatch(moduleOptions) {
     // line, and `name`, where given, names its file in the errors.
     lookupBytes(input, options, firstLine = 1, name = '') {
       return module.lookUp(text(input, 'lookup'), complete(options), firstLine, text(name, 'lookup'));
+    },
+    // The check of address lists, as macbatch-cli check: each list (a text, or the bytes of a file in
+    // whichever encoding it was saved) in turn; its findings, one a line, handed to receive(Uint8Array)
+    // in parts of whole lines as they are found. finish() gives the summary line; failed() whether
+    // the command line would exit with 1. A list named '' is the command line's standard input.
+    startCheck(receive) {
+      const run = new module.CheckRun(receive);
+      const encoder = new TextEncoder();
+      return {
+        // The lines read so far; progress(bytesRead) is called as a long list is read.
+        add: (name, list, progress = () => {}) =>
+          run.add(text(name, 'check'), typeof list === 'string' ? encoder.encode(text(list, 'check')) : list, progress),
+        finish: () => run.finish(),
+        failed: () => run.failed(),
+        close: () => run.delete(),
+      };
+    },
+    // The same for lists held whole: [{name, list}] or one text; {report, summary, failed}.
+    check(lists) {
+      const parts = [];
+      const run = this.startCheck((bytes) => parts.push(decoder.decode(bytes)));
+      try {
+        for (const {name, list} of typeof lists === 'string' ? [{name: '', list: lists}] : lists) run.add(name, list);
+        const summary = run.finish();
+        return {report: parts.join(''), summary, failed: run.failed()};
+      } finally {
+        run.close();
+      }
     },
     // PREFIX<TAB>ORGANISATION for each MA-L block whose organisation contains the text.
     vendors(filter) {

@@ -1,10 +1,13 @@
 // The page: the form, the worker that makes the batches, the output view,
-// copy, downloads, lookup and the two languages.
+// copy, downloads, presets and templates, lookup, the list check and the two languages.
 /* global macbatchTexts, macbatchMessage */
 (() => {
   const $ = (id) => document.getElementById(id);
   const decoder = new TextDecoder();
-  const fields = ['count', 'vendor', 'prefixes', 'exclude', 'seed', 'lookup', 'download'];
+  const fields = ['count', 'vendor', 'prefixes', 'exclude', 'seed', 'shard', 'preset', 'template', 'values', 'lookup',
+                  'check', 'download'];
+  // The fields whose control is not the element of the same id.
+  const controlOf = {lookup: 'lookup-input', check: 'check-input'};
 
   // ---- Languages: ?lang=en|zh first, then the browser's languages.
   function chosenLanguage() {
@@ -30,8 +33,11 @@
     for (const field of fields) showProblem(field, problems[field] || '');
     showStatus();
     showVendorBlocks();
-    showExcludeFiles();
+    excludeFiles.show();
     showLookupCount();
+    showPresetHint();
+    checkFiles.show();
+    showCheckSummary();
   }
 
   // ---- Errors beside the field that caused them.
@@ -42,7 +48,7 @@
   }
   function showProblem(field, message) {
     const box = $(`${field}-error`);
-    const control = $(field === 'lookup' ? 'lookup-input' : field);
+    const control = $(controlOf[field] || field);
     if (!box || !control) return;
     problems[field] = message;
     box.textContent = message.split('\n').map((line) => macbatchMessage(language, line)).join('\n');
@@ -78,6 +84,8 @@
         $('separator').value = message.windowScripts.separator;
         $('prefix-text').value = message.windowScripts.prefix;
         $('suffix-text').value = message.windowScripts.suffix;
+        showPresets(message.presets || []);
+        $('template-field-list').textContent = message.templateFields || '';
       }
       document.body.dataset.ready = 'true';
       return;
@@ -141,21 +149,27 @@
     const pool = $('pool').value;
     const poolOption =
         pool === 'vendor' ? {vendor: $('vendor').value} : pool === 'prefixes' ? {prefixes: $('prefixes').value} : pool;
-    const wrap = $('wrap').checked;
+    // With a template or a preset, Wrap puts the prefix and suffix texts around the batch as lines
+    // (a preset's own replaced), as --prefix and --suffix beside --template do.
+    const eachAddress = eachAddressOptions();
+    const templated = 'template' in eachAddress || 'preset' in eachAddress;
+    const around = $('wrap').checked;
     return {
       count: $('count').value.trim(),
       pool: poolOption,
       distinct: $('distinct').checked,
       exclude: $('exclude').value,
       seed: $('seed').value.trim(),
+      ...($('shard').value.trim() ? {shard: $('shard').value.trim()} : {}),
+      ...eachAddress,
       format: $('format').value,
       lower: $('lower').checked,
-      joined: $('joined').checked,
+      joined: !templated && $('joined').checked,
       separator: $('separator').value,
-      wrap,
+      wrap: !templated && around,
       // As on the command line, a prefix or a suffix given means wrap: give them only with it.
-      prefix: wrap ? $('prefix-text').value : undefined,
-      suffix: wrap ? $('suffix-text').value : undefined,
+      prefix: around ? $('prefix-text').value : undefined,
+      suffix: around ? $('suffix-text').value : undefined,
     };
   }
 
@@ -182,7 +196,7 @@
     $('progress').value = 0;
     const statusBefore = status;
     const startedAt = performance.now();
-    ask({type: 'generate', options: optionsOfForm(), excludeFiles}, (message) => {
+    ask({type: 'generate', options: optionsOfForm(), excludeFiles: excludeFiles.files()}, (message) => {
       if (message.type === 'progress') {
         $('progress').value = message.made / message.count;
         setStatus('making', message.made, message.count);
@@ -197,9 +211,10 @@
       }
       if (message.type === 'problem') {
         // A field the form has no place for (the interface's own checks) is named beside Count.
-        const field = $(`${message.field}-error`) ? message.field : 'count';
+        const named = message.field === 'set' ? ($('preset').value ? 'preset' : 'values') : message.field;
+        const field = $(`${named}-error`) ? named : 'count';
         showProblem(field, message.message);
-        const control = $(message.field);
+        const control = $(field);
         if (control && !control.closest('[hidden]')) control.focus();
         status = statusBefore;
         showStatus();
@@ -225,6 +240,104 @@
     generate();
   });
   $('pool').addEventListener('change', poolChanged);
+
+  // ---- Text for each address: a preset of the engine's table, or a template of one's own, and the
+  // values they fill in. The engine fills them in, as macbatch-cli --preset, --template and --set do.
+  let presets = [];  // [{name, prefix, template, suffix, settings: [{name, required}]}], from the engine
+  const presetValues = {};  // what was typed in each value field, kept across a change of preset
+  function chosenPreset() {
+    return presets.find((preset) => preset.name === $('preset').value) || null;
+  }
+  function showPresets(list) {
+    presets = list;
+    for (const preset of presets) {
+      const option = document.createElement('option');
+      option.value = preset.name;
+      option.textContent = preset.name;
+      $('preset').append(option);
+    }
+    presetChanged();
+  }
+  function showPresetHint() {
+    const preset = chosenPreset();
+    const names = (required) => (preset ? preset.settings.filter((s) => s.required === required).map((s) => s.name) : []);
+    $('preset-hint').textContent = [preset ? preset.summary : '', t('presetNeeds', names(true)),
+                                    t('presetOptional', names(false)), preset ? t('templateOfPreset') : '']
+        .filter((text) => text).join('. ');
+    for (const label of document.querySelectorAll('#preset-values label[data-optional]')) {
+      label.textContent = t('optionalSetting', label.dataset.setting);
+    }
+  }
+  // A labelled field for each value the preset takes, as --set NAME=VALUE.
+  function showPresetValues(preset) {
+    const box = $('preset-values');
+    box.replaceChildren();
+    for (const setting of preset ? preset.settings : []) {
+      const field = document.createElement('div');
+      field.className = 'field';
+      const label = document.createElement('label');
+      const input = document.createElement('input');
+      input.id = `set-${setting.name}`;
+      input.autocomplete = 'off';
+      input.spellcheck = false;
+      input.dataset.setting = setting.name;
+      input.value = presetValues[setting.name] || '';
+      input.addEventListener('input', () => { presetValues[setting.name] = input.value; });
+      label.htmlFor = input.id;
+      label.dataset.setting = setting.name;
+      if (!setting.required) label.dataset.optional = 'true';
+      label.textContent = setting.required ? setting.name : t('optionalSetting', setting.name);
+      const meaning = document.createElement('p');
+      meaning.className = 'hint';
+      meaning.id = `set-${setting.name}-hint`;
+      meaning.textContent = setting.meaning + (setting.defaultValue ? ` ('${setting.defaultValue}')` : '');
+      input.setAttribute('aria-describedby', `preset-error ${meaning.id}`);
+      field.append(label, input, meaning);
+      box.append(field);
+    }
+  }
+  let templateTyped = null;  // the template typed before a preset was chosen, given back with None
+  function presetChanged() {
+    const preset = chosenPreset();
+    showPresetValues(preset);
+    const template = $('template');
+    if (preset) {
+      if (templateTyped === null) templateTyped = template.value;
+      template.value = preset.template;
+    } else if (templateTyped !== null) {
+      template.value = templateTyped;
+      templateTyped = null;
+    }
+    template.readOnly = !!preset;
+    showPresetHint();
+    layoutApplies();
+  }
+  // A template's text stands for the layout of each address: one a line or joined do not apply.
+  function layoutApplies() {
+    const templated = $('preset').value !== '' || $('template').value !== '';
+    for (const id of ['one-per-line', 'joined', 'separator']) $(id).disabled = templated;
+  }
+  $('preset').addEventListener('change', presetChanged);
+  $('template').addEventListener('input', layoutApplies);
+  // NAME=VALUE lines as --set takes them, the preset's fields first.
+  function settingsOfForm() {
+    const settings = [];
+    for (const input of document.querySelectorAll('#preset-values input')) {
+      if (input.value !== '') settings.push(`${input.dataset.setting}=${input.value}`);
+    }
+    for (const line of $('values').value.split(/\r?\n/)) {
+      if (line.trim() !== '') settings.push(line);
+    }
+    return settings;
+  }
+  function eachAddressOptions() {
+    const options = {};
+    const settings = settingsOfForm();
+    if (settings.length) options.set = settings;
+    if ($('preset').value) options.preset = $('preset').value;
+    else if ($('template').value !== '') options.template = $('template').value;
+    return options;
+  }
 
   // ---- Vendor search: the matching blocks listed under the field.
   // A registry block as a prefix takes it: "00:55:DA:50/28" as "00:55:DA:50:00:00/28".
@@ -265,32 +378,36 @@
     }, 150);
   });
 
-  // ---- Exclude list: pasted, or files dropped or chosen. Files stay files (the
-  // generator reads them), so that a large one never fills the box.
-  let excludeFiles = [];
-  function showExcludeFiles() {
-    const sizes = excludeFiles.map((file) => t('fileSummary', file.name, file.size));
-    $('exclude-files').textContent = sizes.join('; ');
-    $('exclude-files-clear').hidden = excludeFiles.length === 0;
+  // ---- Lists of files dropped on a box or chosen, each named with its size beside the box, and
+  // "Forget the files". Files stay files (the worker reads them), so that a large one never fills the box.
+  function fileList(box, chooser, shown, forget) {
+    let files = [];
+    function show() {
+      $(shown).textContent = files.map((file) => t('fileSummary', file.name, file.size)).join('; ');
+      $(forget).hidden = files.length === 0;
+    }
+    function add(added) {
+      files = files.concat([...added]);
+      show();
+    }
+    $(box).addEventListener('dragover', (event) => event.preventDefault());
+    $(box).addEventListener('drop', (event) => {
+      if (!event.dataTransfer || !event.dataTransfer.files.length) return;
+      event.preventDefault();
+      add(event.dataTransfer.files);
+    });
+    $(chooser).addEventListener('change', () => {
+      add($(chooser).files);
+      $(chooser).value = '';
+    });
+    $(forget).addEventListener('click', () => {
+      files = [];
+      show();
+    });
+    return {files: () => files, show};
   }
-  function addExcludeFiles(files) {
-    excludeFiles = excludeFiles.concat([...files]);
-    showExcludeFiles();
-  }
-  $('exclude').addEventListener('dragover', (event) => event.preventDefault());
-  $('exclude').addEventListener('drop', (event) => {
-    if (!event.dataTransfer || !event.dataTransfer.files.length) return;
-    event.preventDefault();
-    addExcludeFiles(event.dataTransfer.files);
-  });
-  $('exclude-file').addEventListener('change', () => {
-    addExcludeFiles($('exclude-file').files);
-    $('exclude-file').value = '';
-  });
-  $('exclude-files-clear').addEventListener('click', () => {
-    excludeFiles = [];
-    showExcludeFiles();
-  });
+  // The exclude list: pasted, or files dropped or chosen.
+  const excludeFiles = fileList('exclude', 'exclude-file', 'exclude-files', 'exclude-files-clear');
 
   // ---- The output and lookup views: only the rows in sight are in the document.
   // A view shows pieces of text, each {bytes, rows} (where each row starts in
@@ -464,7 +581,7 @@
     showLookupCount();
     lookupView.show([]);
     const errors = [];
-    const options = {format: $('format').value, lower: $('lower').checked};
+    const options = {format: $('format').value, lower: $('lower').checked, kind: $('lookup-kind').checked};
     lookupShown = ask({type: 'lookup', text: $('lookup-input').value, files: [...$('lookup-file').files], options},
                       (message) => {
       if (message.id !== lookupShown) return;  // a later lookup has taken the view
@@ -480,6 +597,45 @@
         showProblem('lookup', message.message || t('generatorStopped'));
       }
     }, ['lookup-part']);
+  });
+
+  // ---- The list check, as macbatch-cli check: the pasted lines, then each file dropped or chosen
+  // (files stay files, read by the worker), the report a part at a time into a view of its own.
+  const checkView = virtualView('check-result');
+  const checkFiles = fileList('check-input', 'check-file', 'check-files', 'check-files-clear');
+  let checkShown = 0;  // the check whose report is in view
+  let checkSummary = null;  // {key, args} of the line under the button
+  function showCheckSummary() {
+    $('check-summary').textContent = checkSummary ? t(checkSummary.key, ...checkSummary.args) : '';
+  }
+  $('check-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (!started) {
+      showStatus();
+      return;
+    }
+    showProblem('check', '');
+    checkView.show([]);
+    checkSummary = null;
+    showCheckSummary();
+    document.body.dataset.checking = 'true';
+    checkShown = ask({type: 'check', text: $('check-input').value, files: checkFiles.files()}, (message) => {
+      if (message.id !== checkShown) return;  // a later check has taken the view
+      if (message.type === 'check-part') {
+        checkView.add({bytes: message.bytes, rows: message.rows});
+        return;
+      }
+      if (message.type === 'check-reading') {
+        checkSummary = {key: 'checking', args: [message.done, message.total]};
+      } else if (message.type === 'check') {
+        checkSummary = {key: 'checked', args: [message.summary, message.failed]};
+        document.body.dataset.checking = 'false';
+      } else {
+        showProblem('check', message.message || t('generatorStopped'));
+        document.body.dataset.checking = 'false';
+      }
+      showCheckSummary();
+    }, ['check-part', 'check-reading']);
   });
 
   $('language').addEventListener('change', () => {

@@ -1,5 +1,5 @@
 // The page's generator, off the page's thread: batches in steps with
-// progress, the downloads in each file type, the lookup and the vendor search.
+// progress, the downloads in each file type, the lookup, the list check and the vendor search.
 // In the single-file page this text follows the module and its WebAssembly
 // (as base64) in one blob; hosted, it loads macbatch.js beside it.
 /* global createMacbatch, importScripts, FileReaderSync */
@@ -104,11 +104,12 @@ function generate(mb, message) {
     self.postMessage({type: 'problem', id: message.id, field: error.field || 'count', message: error.message});
     return;
   }
-  const size = run.printedSize({});
+  const size = run.leastPrintedSize({});
   if (size > longestView) {
+    const atLeast = run.printedSize({}) < 0 ? 'at least ' : '';
     run.close();
     self.postMessage({type: 'problem', id: message.id, field: 'count',
-                      message: `the batch would be ${size} bytes of text; the page shows at most ${longestView} ` +
+                      message: `the batch would be ${atLeast}${size} bytes of text; the page shows at most ${longestView} ` +
                                'at once: make fewer addresses or use a shorter separator, or use macbatch-cli'});
     return;
   }
@@ -137,7 +138,9 @@ function download(message) {
     self.postMessage({type: 'problem', id: message.id, field: 'download', message: 'the batch is no longer held'});
     return;
   }
-  const plain = {joined: false, wrap: false, prefix: undefined, suffix: undefined, json: false, showVendor: false};
+  // The addresses alone in CSV and JSON, whatever text the view shows for each.
+  const plain = {joined: false, wrap: false, prefix: undefined, suffix: undefined, json: false, showVendor: false,
+                 template: undefined, preset: undefined, set: undefined};
   const layouts = {text: {}, csv: {...plain, showVendor: true}, json: {...plain, json: true}};
   const csv = message.kind === 'csv' ? csvWriter() : null;
   const send = (bytes) => self.postMessage({type: 'part', id: message.id, bytes}, [bytes.buffer]);
@@ -193,6 +196,46 @@ function lookUp(mb, message) {
   self.postMessage({type: 'lookup', id: message.id, lines, found, moreErrors: Math.max(0, errors - mostErrors)});
 }
 
+// The pasted lines, then each file as its bytes (the check reads a mark, UTF-16 and CR LF as
+// macbatch-cli does); the findings go to the page's view in parts as they are found, and the page
+// hears how far the reading is.
+function check(mb, message) {
+  const files = message.files || [];
+  const run = mb.startCheck((bytes) => {
+    const rows = lineStarts(bytes);
+    self.postMessage({type: 'check-part', id: message.id, bytes, rows}, [bytes.buffer, rows.buffer]);
+  });
+  try {
+    const reader = new FileReaderSync();
+    const total = new TextEncoder().encode(message.text).length + files.reduce((sum, file) => sum + file.size, 0);
+    let before = 0;  // the bytes of the lists already read
+    const progress = (read) => self.postMessage({type: 'check-reading', id: message.id, done: before + read, total});
+    // Nothing pasted: the files alone, as macbatch-cli check FILE...
+    if (message.text !== '' || files.length === 0) {
+      const bytes = new TextEncoder().encode(message.text);
+      run.add('', bytes, progress);
+      before += bytes.length;
+    }
+    for (const file of files) {
+      let bytes;
+      try {
+        bytes = new Uint8Array(reader.readAsArrayBuffer(file));
+      } catch (error) {
+        // Changed or removed since it was chosen, say.
+        self.postMessage({type: 'problem', id: message.id, field: 'check',
+                          message: `cannot read '${file.name}': ${error.message}`});
+        return;
+      }
+      run.add(file.name, bytes, progress);
+      before += bytes.length;
+    }
+    const summary = run.finish();
+    self.postMessage({type: 'check', id: message.id, summary, failed: run.failed()});
+  } finally {
+    run.close();
+  }
+}
+
 self.onmessage = async (event) => {
   const message = event.data;
   let mb;
@@ -213,7 +256,8 @@ self.onmessage = async (event) => {
 
 function answer(mb, message) {
   if (message.type === 'hello') {
-    self.postMessage({type: 'ready', windowScripts: mb.windowScripts, countLimit: mb.countLimit});
+    self.postMessage({type: 'ready', windowScripts: mb.windowScripts, countLimit: mb.countLimit, presets: mb.presets,
+                      templateFields: mb.templateFields});
   } else if (message.type === 'generate') {
     generate(mb, message);
   } else if (message.type === 'showing') {
@@ -222,6 +266,8 @@ function answer(mb, message) {
     download(message);
   } else if (message.type === 'lookup') {
     lookUp(mb, message);
+  } else if (message.type === 'check') {
+    check(mb, message);
   } else if (message.type === 'vendors') {
     const lines = message.text === '' ? [] : mb.vendors(message.text);
     self.postMessage({type: 'vendors', id: message.id, count: lines.length, lines: lines.slice(0, 200)});

@@ -2,6 +2,7 @@
 // The words the program prints for an address's owner.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/mac_address.h"
@@ -19,5 +20,26 @@ std::optional<std::string_view> addressKindLabel(MacAddress address);
 // What --lookup prints: the kind label, else the organisation of the longest
 // matching assignment, else "unknown".
 std::string_view describeAddress(MacAddress address, const Registry& registry);
+
+// The registry's word on an address, when a registry was asked.
+struct RegistryMatch {
+  std::optional<Assignment> assignment;
+  bool asked = false;
+};
+
+// The assignment that covers the address, its group bit aside: a multicast address belongs to
+// the owner of its prefix. Every registry the copy holds is asked, so that a Company ID's match
+// shows as "CID/24" once the registry holds that list.
+RegistryMatch registryMatch(MacAddress address, const Registry& registry);
+
+// "MA-L/24", "MA-M/28", "MA-S/36", "IAB/36": the registry and the length of its block.
+std::string registryMatchName(const Assignment& assignment);
+
+// The kind column of --kind and the "kind" of --json: words apart by spaces, "broadcast" or
+// "zero" alone, else "universal" or "local", "unicast" or "multicast", the 802c quadrant of a local
+// address (AAI, ELI, SAI, reserved), the registry's match ("MA-L/24"...; "unregistered" for a
+// universal address that no registry holds), and "IANA/USE" in IANA's block.
+void appendKindText(std::string& out, MacAddress address, const RegistryMatch& match);
+std::string kindText(MacAddress address, const RegistryMatch& match);
 
 }  // namespace macbatch

@@ -9,10 +9,12 @@ namespace {
 constexpr int addressBits = 48;
 constexpr int ouiBits = 24;
 
-// A local unicast address is its first octet's upper six bits and the 40 bits after it.
+// A local unicast address is its first octet's upper six bits and the 40 bits after it; of one
+// quadrant, the upper four bits and the 40 after.
 constexpr int localTailBits = 40;
 constexpr std::uint64_t localTailMask = (1ull << localTailBits) - 1;
 constexpr std::uint64_t localPoolSize = 1ull << (localTailBits + 6);
+constexpr std::uint64_t quadrantPoolSize = 1ull << (localTailBits + 4);
 
 }  // namespace
 
@@ -23,10 +25,10 @@ MacBlock prefixBlock(MacAddress base, int prefixBits) {
   return {first, first | tail};
 }
 
-AddressPool::AddressPool(std::vector<MacBlock> ranges, bool local)
-    : ranges_(std::move(ranges)), local_(local) {
+AddressPool::AddressPool(std::vector<MacBlock> ranges, bool local, std::optional<SlapQuadrant> quadrant)
+    : ranges_(std::move(ranges)), local_(local), quadrant_(quadrant) {
   if (local_) {
-    size_ = localPoolSize;
+    size_ = quadrant_ ? quadrantPoolSize : localPoolSize;
     return;
   }
   rangeStarts_.reserve(ranges_.size());
@@ -65,11 +67,15 @@ AddressPool AddressPool::ofPrefixes(std::vector<std::uint32_t> prefixes, std::ve
   return ofBlocks(std::move(blocks));
 }
 
-AddressPool AddressPool::locallyAdministered() { return AddressPool({}, true); }
+AddressPool AddressPool::locallyAdministered(std::optional<SlapQuadrant> quadrant) {
+  return AddressPool({}, true, quadrant);
+}
 
 MacAddress AddressPool::addressAt(std::uint64_t index) const {
   if (local_) {
-    const std::uint64_t firstOctet = ((index >> localTailBits) << 2) | 0x02;
+    const std::uint64_t firstOctet = quadrant_
+                                         ? ((index >> localTailBits) << 4) | slapOctetBits(*quadrant_) | 0x02
+                                         : ((index >> localTailBits) << 2) | 0x02;
     return (firstOctet << localTailBits) | (index & localTailMask);
   }
   if (sameSizeBits_ >= 0) {
@@ -84,7 +90,9 @@ std::optional<std::uint64_t> AddressPool::indexOf(MacAddress address) const {
   address &= macAddressMask;
   if (local_) {
     if (!isLocallyAdministered(address) || isMulticast(address)) return std::nullopt;
-    return ((address >> (localTailBits + 2)) << localTailBits) | (address & localTailMask);
+    if (!quadrant_) return ((address >> (localTailBits + 2)) << localTailBits) | (address & localTailMask);
+    if (slapQuadrant(address) != *quadrant_) return std::nullopt;
+    return ((address >> (localTailBits + 4)) << localTailBits) | (address & localTailMask);
   }
   const auto after =
       std::upper_bound(ranges_.begin(), ranges_.end(), address,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/address_kind.h"
 #include "core/mac_address.h"
 #include "core/mac_block.h"
 
@@ -23,8 +24,9 @@ class AddressPool {
   static AddressPool ofBlocks(std::vector<MacBlock> blocks);
   // The union of the 24-bit prefixes and the blocks.
   static AddressPool ofPrefixes(std::vector<std::uint32_t> prefixes, std::vector<MacBlock> blocks = {});
-  // First octet with the locally administered bit (0x02) set and the group bit (0x01) clear.
-  static AddressPool locallyAdministered();
+  // First octet with the locally administered bit (0x02) set and the group bit (0x01) clear; with
+  // a quadrant, also its two bits (0x0C) as IEEE 802c sets them.
+  static AddressPool locallyAdministered(std::optional<SlapQuadrant> quadrant = std::nullopt);
 
   std::uint64_t size() const { return size_; }
   MacAddress addressAt(std::uint64_t index) const;
@@ -33,7 +35,7 @@ class AddressPool {
   bool isLocal() const { return local_; }
 
  private:
-  AddressPool(std::vector<MacBlock> ranges, bool local);
+  AddressPool(std::vector<MacBlock> ranges, bool local, std::optional<SlapQuadrant> quadrant = std::nullopt);
 
   std::vector<MacBlock> ranges_;            // by first address, apart
   std::vector<std::uint64_t> rangeStarts_;  // the index of each range's first address
@@ -42,6 +44,7 @@ class AddressPool {
   // list of prefixes), an index finds its range by a shift instead of a search.
   int sameSizeBits_ = -1;
   bool local_;
+  std::optional<SlapQuadrant> quadrant_;  // of a local pool
 };
 
 }  // namespace macbatch

@@ -21,8 +21,8 @@ AddressSource AddressSource::windowTable() {
   return AddressSource(AddressPool::ofPrefixes(std::move(prefixes)), std::move(names), nullptr);
 }
 
-AddressSource AddressSource::locallyAdministered() {
-  return AddressSource(AddressPool::locallyAdministered(), {}, nullptr);
+AddressSource AddressSource::locallyAdministered(std::optional<SlapQuadrant> quadrant) {
+  return AddressSource(AddressPool::locallyAdministered(quadrant), {}, nullptr);
 }
 
 AddressSource AddressSource::registryBlocks(std::vector<MacBlock> blocks, const Registry& registry) {
@@ -41,6 +41,14 @@ std::optional<std::string_view> AddressSource::organisation(MacAddress address) 
                        [](const auto& entry, std::uint32_t value) { return entry.first < value; });
   if (found == tableNames_.end() || found->first != prefix) return std::nullopt;
   return found->second;
+}
+
+RegistryMatch AddressSource::registryMatch(MacAddress address) const {
+  if (registry_ != nullptr) return macbatch::registryMatch(address, *registry_);
+  if (pool_.isLocal()) return {};
+  const std::optional<std::string_view> name = organisation(address);
+  if (!name) return {std::nullopt, true};
+  return {Assignment{address & macAddressMask & ~MacAddress{0xFFFFFF}, 24, RegistryKind::maL, *name}, true};
 }
 
 }  // namespace macbatch

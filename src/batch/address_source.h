@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/address_description.h"
 #include "batch/address_pool.h"
 #include "core/registry.h"
 
@@ -17,13 +18,17 @@ class AddressSource {
   // The window's vendor table less its members with the group bit, so that
   // no address is multicast; each address's organisation is its member's name.
   static AddressSource windowTable();
-  // Every locally administered unicast address; none has an organisation.
-  static AddressSource locallyAdministered();
+  // Every locally administered unicast address, or those of one 802c quadrant; none has an
+  // organisation.
+  static AddressSource locallyAdministered(std::optional<SlapQuadrant> quadrant = std::nullopt);
   // The union of the given blocks; the organisation is the registry's longest match.
   static AddressSource registryBlocks(std::vector<MacBlock> blocks, const Registry& registry);
 
   const AddressPool& pool() const { return pool_; }
   std::optional<std::string_view> organisation(MacAddress address) const;
+  // The window's table counts as the MA-L registry its members come from; local addresses are
+  // drawn without asking any registry.
+  RegistryMatch registryMatch(MacAddress address) const;
 
  private:
   AddressSource(AddressPool pool, std::vector<std::pair<std::uint32_t, std::string_view>> tableNames,

@@ -52,7 +52,8 @@ BatchPrinter::BatchPrinter(BatchLayout layout, ByteSink& sink)
       writer_(separatorDrop_ ? *separatorDrop_ : sink),
       separator_(layout_.separator.value_or(layout_.lineEnd)) {}
 
-void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organisation, const UnitDetails& unit) {
+void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organisation,
+                       const RegistryMatch& match, const UnitDetails& unit) {
   std::string& out = writer_.buffer();
   ++added_;
   if (layout_.binary) {
@@ -84,13 +85,19 @@ void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organ
     } else {
       out += "null";
     }
-    out += '}';
+    out += ", \"kind\": \"";
+    appendKindText(out, address, match);
+    out += "\"}";
   } else {
     if (!started_ && layout_.wrap) out += layout_.prefix;
     appendMacAddress(out, address, layout_.format, layout_.lowerCase);
     if (layout_.showVendor) {
       out += '\t';
       out += organisationText(address, organisation);
+      if (layout_.showKind) {
+        out += '\t';
+        appendKindText(out, address, match);
+      }
     }
     out += separator_;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "batch/address_description.h"
 #include "batch/byte_sink.h"
 #include "batch/separator_drop_sink.h"
 #include "batch/template_layout.h"
@@ -32,6 +33,7 @@ struct BatchLayout {
   std::string prefix;
   std::string suffix;
   bool showVendor = false;
+  bool showKind = false;  // with showVendor: the kind after the organisation
   bool json = false;
   // Beside these two, every field above but format, lowerCase and lineEnd is unused.
   std::optional<TemplateLayout> templated;
@@ -51,7 +53,9 @@ class BatchPrinter {
 
   // `organisation` is printed with showVendor and json; without one, text
   // shows what kind of address it is (or "unknown") and JSON shows null.
-  void add(MacAddress address, std::optional<std::string_view> organisation, const UnitDetails& unit = {});
+  // The kind (see appendKindText) follows with showKind, and always in JSON.
+  void add(MacAddress address, std::optional<std::string_view> organisation, const RegistryMatch& match = {},
+           const UnitDetails& unit = {});
   // Ends the batch and hands everything on. An empty batch prints nothing
   // (JSON: an empty array).
   WriteStatus finish();

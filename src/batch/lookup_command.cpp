@@ -16,6 +16,10 @@ bool lookUpOne(std::string_view text, const Registry& registry, const LookupLayo
   appendMacAddress(buffer, *address, layout.format, layout.lowerCase);
   buffer += '\t';
   buffer += describeAddress(*address, registry);
+  if (layout.showKind) {
+    buffer += '\t';
+    appendKindText(buffer, *address, registryMatch(*address, registry));
+  }
   buffer += layout.lineEnd;
   out.flushWhenFull();
   return true;
@@ -43,20 +47,20 @@ std::optional<std::string> lookUpLine(std::string_view line, const Registry& reg
   return quotedInput(text) + " is not an address";
 }
 
+std::string assignmentBlockText(const Assignment& assignment, bool lowerCase) {
+  std::string text = formatMacAddress(assignment.base, MacFormat::colon, lowerCase);
+  const std::size_t octets = (assignment.prefixBits + 7u) / 8u;
+  text.resize(octets * 3 - 1);
+  return text + "/" + std::to_string(assignment.prefixBits);
+}
+
 std::size_t listVendors(std::string_view filter, const Registry& registry, const LookupLayout& layout,
                         BufferedWriter& out) {
   const std::vector<Assignment> matches = registry.matching(filter);
   for (const Assignment& assignment : matches) {
     if (out.stopped()) break;
     std::string& buffer = out.buffer();
-    // The octets the prefix reaches into, in colon form, and its length: "XX:XX:XX/24",
-    // "XX:XX:XX:X0/28", "XX:XX:XX:XX:X0/36".
-    const std::size_t start = buffer.size();
-    appendMacAddress(buffer, assignment.base, MacFormat::colon, layout.lowerCase);
-    const std::size_t octets = (assignment.prefixBits + 7u) / 8u;
-    buffer.resize(start + octets * 3 - 1);
-    buffer += '/';
-    buffer += std::to_string(assignment.prefixBits);
+    buffer += assignmentBlockText(assignment, layout.lowerCase);
     buffer += '\t';
     buffer += assignment.organisation;
     buffer += layout.lineEnd;

@@ -16,9 +16,10 @@ struct LookupLayout {
   MacFormat format = MacFormat::colon;
   bool lowerCase = false;
   std::string lineEnd = "\n";
+  bool showKind = false;  // a third column: the kind (see appendKindText)
 };
 
-// ADDRESS<TAB>DESCRIPTION (see describeAddress) for each input, in order. An
+// ADDRESS<TAB>DESCRIPTION (see describeAddress), <TAB>KIND with showKind, for each input, in order. An
 // input that is not an address adds a message to `errors` naming it and
 // `where` it was, and the others are still printed. False after such an input.
 bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& registry,
@@ -28,6 +29,10 @@ bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& reg
 // after the answer, else the message for a line that is not an address.
 std::optional<std::string> lookUpLine(std::string_view line, const Registry& registry,
                                       const LookupLayout& layout, BufferedWriter& out);
+
+// An assignment's block as --list-vendors prints it: the octets the prefix reaches into, in colon
+// form, and its length ("XX:XX:XX/24", "XX:XX:XX:X0/28", "XX:XX:XX:XX:X0/36").
+std::string assignmentBlockText(const Assignment& assignment, bool lowerCase = false);
 
 // PREFIX/LENGTH<TAB>ORGANISATION for every assignment of the four registries
 // whose organisation contains `filter` (any case), by prefix; how many there were.

@@ -49,7 +49,8 @@ int runCommandLine(int argc, char** argv, macbatch::ByteSink& output, macbatch::
           output, *input,
           [&error](const std::string& message) { error.write(std::string(errorLead) + message + "\n"); },
           standardOutputIsTerminal(),
-          [&error](const std::string& message) { error.write("macbatch-cli: warning: " + message + "\n"); }});
+          [&error](const std::string& message) { error.write("macbatch-cli: warning: " + message + "\n"); },
+          [&error](const std::string& line) { error.write(line + "\n"); }});
 }
 
 }  // namespace

@@ -34,9 +34,43 @@ CLI::Validator wholeNumber(std::string what) {
       "", "");
 }
 
+const CLI::Validator shardCheck(
+    [](std::string& text) { return parseShard(text) ? std::string() : notAShardMessage(text); }, "", "");
+
 const CLI::Validator prefixCheck(
     [](std::string& text) { return parseOui(text) ? std::string() : quotedText(text) + " is not a prefix"; },
     "", "");
+
+const CLI::Validator slapCheck(
+    [](std::string& text) {
+      return text == "any" || parseSlapQuadrant(text) ? std::string()
+                                                      : quotedText(text) + " is not a quadrant (aai, eli, sai or any)";
+    },
+    "", "");
+
+const CLI::Validator findingKindsCheck(
+    [](std::string& text) {
+      auto parsed = parseFindingKinds(text);
+      const std::string* error = std::get_if<std::string>(&parsed);
+      return error ? *error : std::string();
+    },
+    "", "");
+
+std::string checkFooter() {
+  std::string text =
+      "Each line is an address in any of the four forms (a byte-order mark, UTF-16 and CR LF\n"
+      "are read as --lookup reads them; blank lines are skipped). Each finding is one line,\n"
+      "  FILE:LINE: KIND: ADDRESS DETAIL\n"
+      "with a line that is not an address shown quoted in place of the address. The kinds:\n";
+  std::string failing;
+  for (const FindingKindName& entry : findingKindNames) {
+    text += "  " + std::string(entry.name) + std::string(17 - entry.name.size(), ' ') + std::string(entry.meaning) + "\n";
+    if (entry.failsByDefault) failing += (failing.empty() ? "" : ",") + std::string(entry.name);
+  }
+  return text + "The summary, counting each kind, goes to standard error (with --json, into the document).\n"
+                "Exit status: 1 when a kind of --fail-on was found (default " + failing + ")\n"
+                "or an input could not be read, 2 for a bad command line.\n";
+}
 
 // An empty name (an unset shell variable) would mean the current folder: whatever lies there.
 const CLI::Validator nonEmptyName(
@@ -54,6 +88,12 @@ from xoshiro256** seeded through SplitMix64 instead, so that the same N and opti
 give the same addresses on every platform. Distinct addresses are the first N places
 of a random order over the whole pool, keyed by that generator: no address comes
 twice, and memory does not grow with N.
+
+--shard K/N makes the places K-1, K-1+N, K-1+2N, ... of that order instead, so
+that N jobs given the same seed and options, each asking for C addresses, make
+disjoint batches whose union is the first N*C addresses of the unsharded batch.
+Excluded addresses are skipped in the same order for every shard; a shard needs
+--seed, and cannot be taken with --allow-duplicates.
 
 No address is multicast of the program's own accord: the window's table is used
 without its three members with the group bit (09:00:6A, 11:00:AA, 47:54:43), --vendor
@@ -75,7 +115,10 @@ device (/dev/stdout, NUL) is written directly rather than replaced.
 MA-M, MA-S and IAB assignments, else "unknown". Each line of input is answered as
 it is read. An input that is not an address is named on standard error and the exit
 status is 1; the others are still printed, but not into a file of -o, which is left
-as it was.
+as it was. --kind adds a column (and --json always carries "kind"): universal or
+local, unicast or multicast, the IEEE 802c quadrant of a local address (AAI, ELI,
+SAI, reserved), the registry and block length that matched (MA-L/24, MA-M/28,
+MA-S/36, IAB/36; unregistered when none did) and IANA/USE in IANA's 00:00:5E.
 
 Exit status: 0 on success, 1 when a request cannot be met, 2 for a bad command line,
 3 when `ledger allocate` recorded a batch but could not write it out.
@@ -87,6 +130,7 @@ Examples:
   macbatch-cli -n 10 --local --json
   macbatch-cli -n 50 --joined --wrap --crlf -o batch.txt    the window's copy text
   macbatch-cli -n 1000 --exclude used.txt --seed 42 --show-vendor
+  macbatch-cli -n 500 --seed 7 --shard 3/8   job 3 of 8: no address of the other seven
   macbatch-cli --list-vendors intel
   macbatch-cli --lookup 00:1B:21:3A:4F:10 02:00:00:00:00:01
   macbatch-cli -n 10 --block 70:B3:D5:12:30:00/36        from an MA-S block
@@ -94,6 +138,8 @@ Examples:
   macbatch-cli -n 8 --template '{n:03},{mac:bare},{vendor:csv}'
   macbatch-cli -n 1 --local --format binary -o mac.bin
   macbatch-cli ledger --help                 allocate from your own block, each address once
+  macbatch-cli check leases.txt inventory.csv   what is wrong in lists you have
+  macbatch-cli -n 5 --local --slap eli      local addresses of the 802c ELI quadrant
   ip -br link | awk '{print $3}' | macbatch-cli --lookup
   macbatch-cli registry update              the IEEE's current registries
   macbatch-cli registry info                which copy is used, its dates and rows
@@ -151,7 +197,9 @@ std::string unexpectedArgumentsMessage(const CLI::App& app) {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, registry, output, listFilter, vendor, lookupFirst, from;
+  std::string count, seed, shard, registry, output, listFilter, vendor, lookupFirst, from, slap, failOn, checkLedger;
+  std::vector<std::string> checkFiles;
+  bool checkJson = false;
   std::vector<std::string> ouis, blocks, excludes, addresses;
   bool local = false, allowDuplicates = false, multicast = false, force = false, listPresets = false;
   PrintDeclared print;
@@ -165,6 +213,8 @@ struct Parser {
   CLI::Option* vendor;
   CLI::Option* oui;
   CLI::Option* seed;
+  CLI::Option* shard;
+  CLI::Option* slap;
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
@@ -173,6 +223,9 @@ struct Parser {
   CLI::Option* from;
   CLI::App* registryUpdate;
   CLI::App* registryInfo;
+  CLI::App* check;
+  CLI::Option* failOn;
+  CLI::Option* checkLedger;
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
@@ -206,6 +259,12 @@ struct Parser {
                              ->excludes(oui)
                              ->excludes(block)
                              ->group(makeGroup);
+    slap = app.add_option("--slap", d.slap,
+                          "With --local: draw from one IEEE 802c quadrant, aai, eli or sai (default any)")
+               ->type_name("QUADRANT")
+               ->check(slapCheck)
+               ->needs(local)
+               ->group(makeGroup);
     CLI::Option* duplicates =
         app.add_flag("--allow-duplicates", d.allowDuplicates, "Let an address appear more than once")
             ->group(makeGroup);
@@ -221,6 +280,11 @@ struct Parser {
                ->type_name("N")
                ->check(wholeNumber("a seed (a whole number below 2^64)"))
                ->group(makeGroup);
+    shard = app.add_option("--shard", d.shard,
+                           "Make part K of N disjoint parts of the seeded batch (needs --seed); see below")
+                ->type_name("K/N")
+                ->check(shardCheck)
+                ->group(makeGroup);
     listVendors =
         app.add_option("--list-vendors", d.listFilter,
                        "Print the blocks (prefix/length) whose organisation contains TEXT, and exit")
@@ -251,8 +315,8 @@ struct Parser {
                  ->type_name("FILE")
                  ->group(sourceGroup);
 
-    for (CLI::Option* generationOnly : {count, vendor, oui, block, local, duplicates, multicast, exclude,
-                                        seed, d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
+    for (CLI::Option* generationOnly : {count, vendor, oui, block, local, slap, duplicates, multicast, exclude,
+                                        seed, shard, d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
                                         d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption,
                                         d.print.templateOption, d.print.presetOption, d.print.setOption}) {
       lookup->excludes(generationOnly);
@@ -281,11 +345,29 @@ struct Parser {
     registryInfo = registryCommands->add_subcommand(
         "info", "Print which registry copy is used, where, and each file's date and row count");
 
+    check = app.add_subcommand("check", "Check lists of addresses, one a line, for what is wrong in them");
+    check->footer(checkFooter());
+    check->add_option("FILE", d.checkFiles, "A list to read; none, or -, for standard input")->type_name("...");
+    check->add_flag("--json", d.checkJson, "Print one JSON document of findings and the summary");
+    failOn = check->add_option("--fail-on", d.failOn, "The kinds that make the exit status 1, apart by commas")
+                 ->type_name("KIND,...")
+                 ->check(findingKindsCheck);
+    checkLedger = check->add_option("--ledger", d.checkLedger, "Name the addresses this ledger holds or released")
+                      ->type_name("LOCATION")
+                      ->check(nonEmptyName);
+
     // Declared last, so that their group comes last in the help.
     app.set_help_flag("-h,--help", "Print this help and exit")->group("Other");
     app.set_version_flag("--version", std::string(programName) + " " + MACBATCH_VERSION,
                          "Print the version and exit")
         ->group("Other");
+  }
+
+  // A shard of a batch that no two jobs would make alike, or whose parts could overlap.
+  std::optional<std::string> shardError() const {
+    if (shard->count() == 0) return std::nullopt;
+    const std::optional<std::string> problem = shardProblem(seed->count() > 0, !d.allowDuplicates);
+    return problem ? std::optional("--shard: " + *problem) : std::nullopt;
   }
 
   // A prefix whose addresses would all be multicast, unless --multicast asks for them.
@@ -300,6 +382,14 @@ struct Parser {
     return std::nullopt;
   }
 
+  // The kind is a column beside an organisation; JSON carries it always.
+  std::optional<std::string> kindWithoutColumnError() const {
+    if (d.print.kindOption->count() == 0 || lookup->count() > 0 || d.print.showVendor || d.print.json) {
+      return std::nullopt;
+    }
+    return std::string("--kind needs --lookup or --show-vendor");
+  }
+
   CliOptions result() const {
     CliOptions o;
     if (readLedgerOptions(d.ledger, o)) return o;
@@ -311,10 +401,12 @@ struct Parser {
     for (const std::string& text : d.ouis) o.ouis.push_back(*parseOui(text));
     for (const std::string& text : d.blocks) o.blocks.push_back(std::get<MacBlock>(parseMacBlock(text)));
     o.local = d.local;
+    if (slap->count() > 0) o.slap = parseSlapQuadrant(d.slap);
     o.allowDuplicates = d.allowDuplicates;
     o.multicast = d.multicast;
     o.excludeFiles = d.excludes;
     if (seed->count() > 0) o.seed = *parseWholeNumber(d.seed);
+    if (shard->count() > 0) o.shard = *parseShard(d.shard);
     o.vendorFilter = d.listFilter;
     if (lookup->count() > 0 && d.lookupFirst != noLookupAddress) o.lookupAddresses.push_back(d.lookupFirst);
     o.lookupAddresses.insert(o.lookupAddresses.end(), d.addresses.begin(), d.addresses.end());
@@ -326,6 +418,13 @@ struct Parser {
 
     if (registryUpdate->parsed()) o.command = Command::registryUpdate;
     if (registryInfo->parsed()) o.command = Command::registryInfo;
+    if (check->parsed()) {
+      o.command = Command::check;
+      o.check.files = d.checkFiles;
+      o.check.json = d.checkJson;
+      if (failOn->count() > 0) o.check.failOn = std::get<FindingKinds>(parseFindingKinds(d.failOn));
+      if (checkLedger->count() > 0) o.check.ledger = d.checkLedger;
+    }
     if (from->count() > 0) o.updateFrom = d.from;
     o.force = d.force;
     return o;
@@ -343,6 +442,7 @@ std::optional<std::string> optionForeignToSubcommand(const Parser& parser) {
   if (subcommand == &parser.app) return std::nullopt;
   std::vector<const CLI::Option*> used;
   if (parser.registryInfo->parsed()) used = {parser.registry, parser.output};
+  if (parser.check->parsed()) used = {parser.registry};
   if (parser.app.get_subcommand("ledger")->parsed()) used = {parser.registry};
   for (const CLI::Option* option : parser.app.get_options()) {
     if (option->count() == 0 || std::find(used.begin(), used.end(), option) != used.end()) continue;
@@ -393,6 +493,8 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
     return usageError(error.what());
   }
   if (const std::optional<std::string> error = parser.multicastPrefixError()) return usageError(*error);
+  if (const std::optional<std::string> error = parser.shardError()) return usageError(*error);
+  if (const std::optional<std::string> error = parser.kindWithoutColumnError()) return usageError(*error);
   for (const PrintDeclared* print : {&parser.d.print, &parser.d.ledger.print}) {
     if (const std::optional<std::string> error = printOptionsProblem(*print)) return usageError(*error);
   }

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "batch/address_template.h"
+#include "batch/shard.h"
+#include "check/finding_kinds.h"
+#include "core/address_kind.h"
 #include "core/mac_address.h"
 #include "core/mac_block.h"
 
 namespace macbatch {
 
-enum class Command { generate, lookup, listVendors, listPresets, registryUpdate, registryInfo, ledger };
+enum class Command { generate, lookup, listVendors, listPresets, registryUpdate, registryInfo, ledger, check };
 
 enum class LedgerAction { init, allocate, release, import, status, find, exportUnits, log };
 
@@ -39,6 +42,14 @@ struct LedgerOptions {
   std::string commandLine;  // for the audit log, any password masked
 };
 
+// `check`: the lists to read and what fails the check.
+struct CheckOptions {
+  std::vector<std::string> files;  // none, or "-": standard input
+  FindingKinds failOn = defaultFailingKinds();
+  std::optional<std::string> ledger;  // a file, or a postgresql:// URI
+  bool json = false;
+};
+
 // A text given on the command line, or "@FILE" for a file's contents.
 struct TextArgument {
   std::string value;  // the text itself, or the file's name when fromFile
@@ -54,10 +65,12 @@ struct CliOptions {
   std::vector<std::uint32_t> ouis;    // in the order given, repeats included
   std::vector<MacBlock> blocks;       // beside the prefixes
   bool local = false;
+  std::optional<SlapQuadrant> slap;  // --local --slap: one 802c quadrant; none for any
   bool allowDuplicates = false;
   bool multicast = false;  // --oui may name a prefix with the group bit
   std::vector<std::string> excludeFiles;
   std::optional<std::uint64_t> seed;
+  Shard shard;                               // --shard; the whole batch when not given
   std::string vendorFilter;                  // --list-vendors; empty lists all
   std::vector<std::string> lookupAddresses;  // --lookup; empty reads standard input
 
@@ -70,6 +83,7 @@ struct CliOptions {
   std::optional<TextArgument> suffix;    // absent: the window's suffix script
   bool crlf = false;
   bool showVendor = false;
+  bool showKind = false;  // --kind, beside --lookup's or --show-vendor's organisation
   bool json = false;
   bool binary = false;                           // --format binary: six bytes an address
   std::optional<TextArgument> addressTemplate;  // --template
@@ -85,6 +99,7 @@ struct CliOptions {
   bool force = false;                     // take files with far fewer rows than the copy in use
 
   LedgerOptions ledger;
+  CheckOptions check;
 };
 
 inline constexpr int exitSuccess = 0;

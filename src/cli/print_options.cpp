@@ -56,6 +56,10 @@ void declarePrintOptions(CLI::App& app, PrintDeclared& d) {
   d.showVendorOption =
       app.add_flag("--show-vendor", d.showVendor, "Print each address's organisation after a tab")
           ->group(printGroup);
+  d.kindOption = app.add_flag("--kind", d.showKind,
+                              "With --lookup or --show-vendor: the kind after the organisation (universal or "
+                              "local, unicast or multicast, 802c quadrant, registry/length)")
+                     ->group(printGroup);
   d.joinedOption = app.add_option("--joined", d.joined,
                                   "Put SEP after every address instead of a line end (default \",\")")
                        ->type_name("[SEP]")
@@ -90,7 +94,7 @@ void declarePrintOptions(CLI::App& app, PrintDeclared& d) {
     d.templateOption->excludes(layout);
     d.presetOption->excludes(layout);
   }
-  d.jsonOption = app.add_flag("--json", d.json, "Print a JSON array of {\"address\", \"vendor\"} objects")
+  d.jsonOption = app.add_flag("--json", d.json, "Print a JSON array of {\"address\", \"vendor\", \"kind\"} objects")
                      ->excludes(d.joinedOption)
                      ->excludes(d.wrapOption)
                      ->excludes(d.prefixOption)
@@ -146,6 +150,7 @@ void readPrintOptions(const PrintDeclared& d, CliOptions& o) {
   o.wrap = d.wrap || o.prefix || o.suffix;
   o.crlf = d.crlf;
   o.showVendor = d.showVendor;
+  o.showKind = d.showKind;
   o.json = d.json;
   if (d.templateOption->count() > 0) o.addressTemplate = textArgument(d.addressTemplate);
   if (d.presetOption->count() > 0) o.preset = d.preset;

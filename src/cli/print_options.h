@@ -15,12 +15,13 @@ inline constexpr const char* printGroup = "How to print it";
 struct PrintDeclared {
   std::string joined, prefix, suffix, format = "colon", addressTemplate, preset;
   std::vector<std::string> settings;
-  bool wrap = false, lower = false, crlf = false, showVendor = false, json = false;
+  bool wrap = false, lower = false, crlf = false, showVendor = false, showKind = false, json = false;
   CLI::Option* joinedOption = nullptr;
   CLI::Option* prefixOption = nullptr;
   CLI::Option* suffixOption = nullptr;
   CLI::Option* wrapOption = nullptr;
   CLI::Option* showVendorOption = nullptr;
+  CLI::Option* kindOption = nullptr;
   CLI::Option* jsonOption = nullptr;
   CLI::Option* formatOption = nullptr;
   CLI::Option* templateOption = nullptr;

@@ -12,6 +12,7 @@
 #include "batch/preset_table.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
+#include "cli/check_command.h"
 #include "cli/ledger_command.h"
 #include "cli/registry_commands.h"
 #include "cli/system_random.h"
@@ -141,16 +142,25 @@ BatchLayout batchLayoutOf(const CliOptions& options, bool withTemplate = true) {
     layout.suffix = readTextArgument(options.suffix, initialSuffixScript, "--suffix", lineEnd);
   }
   layout.showVendor = options.showVendor;
+  layout.showKind = options.showKind;
   layout.json = options.json;
   return layout;
 }
 
 PoolRequest poolRequestOf(const CliOptions& options) {
-  return PoolRequest{options.vendor, options.ouis, options.blocks, options.local};
+  return PoolRequest{options.vendor, options.ouis, options.blocks, options.local, options.slap};
 }
 
 std::string cliMessage(const RequestProblem& problem) {
-  return problem.field == RequestField::vendor ? "--vendor: " + problem.message : problem.message;
+  switch (problem.field) {
+    case RequestField::vendor:
+      return "--vendor: " + problem.message;
+    case RequestField::shard:
+      return "--shard: " + problem.message;
+    case RequestField::count:
+      break;
+  }
+  return problem.message;
 }
 
 // The pool indices of the addresses the --exclude files list.
@@ -188,8 +198,8 @@ int generate(const CliOptions& options, RunStreams& streams) {
   const AddressSource& source = std::get<AddressSource>(chosen);
   std::vector<std::uint64_t> excluded = excludedIndices(options, source.pool());
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
-  auto started =
-      BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates, *random);
+  auto started = BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates,
+                                  *random, options.shard);
   if (const RequestProblem* problem = std::get_if<RequestProblem>(&started))
     throw Unmet(cliMessage(*problem));
   BatchDraw& draw = std::get<BatchDraw>(started);
@@ -204,7 +214,7 @@ int generate(const CliOptions& options, RunStreams& streams) {
 }
 
 LookupLayout lookupLayoutOf(const CliOptions& options) {
-  return LookupLayout{options.format, options.lowerCase, std::string(lineEndOf(options))};
+  return LookupLayout{options.format, options.lowerCase, std::string(lineEndOf(options)), options.showKind};
 }
 
 // The answers so far go out before each read, which may wait for the program that waits for them;
@@ -337,6 +347,10 @@ int run(const CliOptions& options, RunStreams streams) {
         return printRegistryInfo(options, streams);
       case Command::ledger:
         return ledgerCommand(options, streams);
+      case Command::check: {
+        RegistryChoice choice(options, streams);
+        return checkLists(options, choice.get(), streams);
+      }
       case Command::generate:
         break;
     }

@@ -19,6 +19,8 @@ struct RunStreams {
   bool interactive = false;
   // The same as reportError, for what does not stop the run.
   std::function<void(const std::string& message)> reportWarning;
+  // A line for the person at the terminal, on standard error as it is: check's summary.
+  std::function<void(const std::string& line)> reportNote;
 };
 
 // Does what the options ask and returns the exit code. A request that cannot

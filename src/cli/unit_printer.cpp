@@ -21,6 +21,11 @@ std::optional<std::string_view> organisationOf(const UnitPrinting& printing, Mac
   return assignment ? std::optional(assignment->organisation) : std::nullopt;
 }
 
+// The registry block that matched, for the kind --json and --kind show.
+RegistryMatch matchOf(const UnitPrinting& printing, MacAddress address) {
+  return printing.registry ? registryMatch(address, *printing.registry) : RegistryMatch{};
+}
+
 std::uint64_t linesPerUnit(const UnitPrinting& printing) { return printing.allAddresses ? printing.step : 1; }
 
 void appendTagLines(const UnitPrinting& printing, const PrintedUnit& unit, std::string& out) {
@@ -90,7 +95,8 @@ WriteStatus printUnits(const UnitPrinting& printing, std::span<const PrintedUnit
     for (std::size_t i = 0; i < units.size() && !printer.stopped(); ++i) {
       const TemplateValues values = unitValues(printing, units, i, further);
       const std::string tag = shown(printing, values.tag);
-      printer.add(units[i].base, organisationOf(printing, units[i].base), {values.unitAddresses, tag});
+      printer.add(units[i].base, organisationOf(printing, units[i].base), matchOf(printing, units[i].base),
+                  {values.unitAddresses, tag});
     }
     return printer.finish();
   }
@@ -106,7 +112,7 @@ WriteStatus printUnits(const UnitPrinting& printing, std::span<const PrintedUnit
   BatchPrinter printer(printing.layout, sink);
   for (const PrintedUnit& unit : units) {
     for (std::uint64_t k = 0; k < linesPerUnit(printing) && !printer.stopped(); ++k) {
-      printer.add(unit.base + k, organisationOf(printing, unit.base + k));
+      printer.add(unit.base + k, organisationOf(printing, unit.base + k), matchOf(printing, unit.base + k));
     }
   }
   return printer.finish();

@@ -436,20 +436,24 @@ std::optional<Registry> Registry::fromIndex(std::string whole) {
 }
 
 std::optional<Assignment> Registry::lookup(MacAddress address) const {
-  address &= macAddressMask;
   for (const RegistryKind kind : longestFirst) {
-    const std::uint8_t bits = kindInfos[indexOf(kind)].prefixBits;
-    const std::span<const RegistryRow> rows = tables_.rows[indexOf(kind)];
-    const std::uint64_t prefix = address >> (48 - bits);
-    const auto found =
-        std::lower_bound(rows.begin(), rows.end(), prefix,
-                         [](const RegistryRow& row, std::uint64_t value) { return row.prefix < value; });
-    if (found == rows.end() || found->prefix != prefix) continue;
-    const std::string_view organisation =
-        tables_.nameChunks[found->nameChunk].substr(found->nameOffset, found->nameLength);
-    return Assignment{prefix << (48 - bits), bits, kind, organisation};
+    if (std::optional<Assignment> found = lookup(address, kind)) return found;
   }
   return std::nullopt;
+}
+
+std::optional<Assignment> Registry::lookup(MacAddress address, RegistryKind kind) const {
+  address &= macAddressMask;
+  const std::uint8_t bits = kindInfos[indexOf(kind)].prefixBits;
+  const std::span<const RegistryRow> rows = tables_.rows[indexOf(kind)];
+  const std::uint64_t prefix = address >> (48 - bits);
+  const auto found =
+      std::lower_bound(rows.begin(), rows.end(), prefix,
+                       [](const RegistryRow& row, std::uint64_t value) { return row.prefix < value; });
+  if (found == rows.end() || found->prefix != prefix) return std::nullopt;
+  const std::string_view organisation =
+      tables_.nameChunks[found->nameChunk].substr(found->nameOffset, found->nameLength);
+  return Assignment{prefix << (48 - bits), bits, kind, organisation};
 }
 
 void Registry::appendMatching(RegistryKind kind, std::string_view text,

@@ -85,6 +85,8 @@ class Registry {
 
   // The longest assignment that covers the address, across all four registries.
   std::optional<Assignment> lookup(MacAddress address) const;
+  // The assignment of one registry that covers the address.
+  std::optional<Assignment> lookup(MacAddress address, RegistryKind kind) const;
 
   // The MA-L assignments whose organisation contains `text` in any case (see
   // core/case_fold.h; empty matches all), in prefix order.

@@ -9,13 +9,18 @@
 #include <memory>
 #include <string>
 
+#include "batch/address_template.h"
 #include "batch/lookup_command.h"
+#include "batch/preset_table.h"
+#include "check/check_report.h"
+#include "check/list_check.h"
 #include "core/batch_scripts.h"
 #include "core/mac_format_names.h"
 #include "core/quoted_text.h"
 #include "core/registry.h"
 #include "web/browser_random.h"
 #include "web/web_batch.h"
+#include "web/web_template.h"
 
 namespace macbatch {
 namespace {
@@ -23,6 +28,12 @@ namespace {
 using emscripten::val;
 
 std::string textOf(const val& options, const char* key) { return options[key].as<std::string>(); }
+// A text the caller may leave out (null).
+std::optional<std::string> givenTextOf(const val& options, const char* key) {
+  const val given = options[key];
+  if (given.isNull() || given.isUndefined()) return std::nullopt;
+  return given.as<std::string>();
+}
 bool flagOf(const val& options, const char* key) { return options[key].as<bool>(); }
 
 // A copy of the bytes as a Uint8Array, which JavaScript keeps after the string is gone.
@@ -53,11 +64,25 @@ WebRequest requestOf(const val& options) {
   for (unsigned i = 0, n = files["length"].as<unsigned>(); i < n; ++i)
     request.exclude.push_back(ExcludeList{textOf(files[i], "name"), textOf(files[i], "text")});
   request.seed = textOf(options, "seed");
+  request.shard = textOf(options, "shard");
   return request;
 }
 
-// As the command-line program lays out a batch: texts with the output's line ends.
-BatchLayout layoutOf(const val& options) {
+WebTemplate templateOf(const val& options) {
+  WebTemplate given;
+  given.templateText = givenTextOf(options, "template");
+  given.preset = givenTextOf(options, "preset");
+  const val settings = options["set"];
+  for (unsigned i = 0, n = settings["length"].as<unsigned>(); i < n; ++i)
+    given.settings.push_back(settings[i].as<std::string>());
+  if (flagOf(options, "prefixGiven")) given.prefix = textOf(options, "prefix");
+  if (flagOf(options, "suffixGiven")) given.suffix = textOf(options, "suffix");
+  return given;
+}
+
+// As the command-line program lays out a batch: texts with the output's line ends; the text for
+// each address, where the options ask for one, is `templated`, made from them when the batch began.
+BatchLayout layoutOf(const val& options, const std::optional<TemplateLayout>& templated) {
   const std::string lineEnd = lineEndOf(options);
   BatchLayout layout;
   layout.format = formatOf(options);
@@ -69,6 +94,8 @@ BatchLayout layoutOf(const val& options) {
   layout.suffix = withLineEnds(textOf(options, "suffix"), lineEnd);
   layout.showVendor = flagOf(options, "showVendor");
   layout.json = flagOf(options, "json");
+  const WebTemplate asked = templateOf(options);
+  if (asked.templateText || asked.preset) layout.templated = templated;
   return layout;
 }
 
@@ -104,9 +131,18 @@ class BatchRun {
     auto started = WebBatch::start(requestOf(options), std::make_unique<BrowserRandom>());
     if (FieldProblem* problem = std::get_if<FieldProblem>(&started)) {
       problem_ = std::move(*problem);
-    } else {
-      batch_ = std::move(std::get<std::unique_ptr<WebBatch>>(started));
+      return;
     }
+    batch_ = std::move(std::get<std::unique_ptr<WebBatch>>(started));
+    // The template is checked before any address is drawn, as the command line checks it.
+    const WebTemplateLook look{formatOf(options), flagOf(options, "lower"), lineEndOf(options), batch_->count()};
+    auto templated = webTemplateLayout(templateOf(options), look);
+    if (FieldProblem* problem = std::get_if<FieldProblem>(&templated)) {
+      problem_ = std::move(*problem);
+      batch_.reset();
+      return;
+    }
+    templated_ = std::move(std::get<std::optional<TemplateLayout>>(templated));
   }
   std::string problemField() const { return problem_.field; }
   std::string problemMessage() const { return problem_.message; }
@@ -123,6 +159,9 @@ class BatchRun {
   double printedSize(const val& layout) const {
     const std::optional<std::uint64_t> size = batch_ ? batch_->printedSize(layoutOf(layout)) : std::nullopt;
     return size ? static_cast<double>(*size) : -1;
+  }
+  double leastPrintedSize(const val& layout) const {
+    return batch_ ? static_cast<double>(batch_->leastPrintedSize(layoutOf(layout))) : 0;
   }
   // The text in parts of about `partBytes`, each handed to `receiver` as it is made.
   void printInParts(const val& layout, double partBytes, val receiver) const {
@@ -145,8 +184,80 @@ class BatchRun {
   }
 
  private:
+  BatchLayout layoutOf(const val& options) const { return macbatch::layoutOf(options, templated_); }
+
   FieldProblem problem_;
   std::unique_ptr<WebBatch> batch_;
+  std::optional<TemplateLayout> templated_;
+};
+
+// A text the page read (a file's bytes, or the pasted lines as UTF-8), read as a file is, telling
+// `progress` how many bytes are read every few megabytes so that the page can say how far it is.
+class PageInput final : public InputStream {
+ public:
+  PageInput(std::string bytes, val progress) : bytes_(std::move(bytes)), progress_(std::move(progress)) {}
+  FileResult<std::size_t> read(std::span<char> buffer) override {
+    const std::size_t size = std::min(buffer.size(), bytes_.size() - at_);
+    std::copy_n(bytes_.data() + at_, size, buffer.data());
+    at_ += size;
+    if (at_ - reported_ >= progressBytes || (size == 0 && reported_ < at_)) {
+      progress_(static_cast<double>(at_));
+      reported_ = at_;
+    }
+    return size;
+  }
+
+ private:
+  static constexpr std::size_t progressBytes = 4 << 20;
+  std::string bytes_;
+  val progress_;
+  std::size_t at_ = 0;
+  std::size_t reported_ = 0;
+};
+
+// The bytes of a Uint8Array.
+std::string bytesFrom(const val& array) {
+  std::string bytes(array["length"].as<std::size_t>(), '\0');
+  val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<void>("set", array);
+  return bytes;
+}
+
+// As macbatch-cli check reads its inputs (the pasted lines as its standard input) and prints its
+// findings, handed to `receiver` in parts of whole lines as they are found.
+class CheckRun {
+ public:
+  explicit CheckRun(val receiver) : sink_(std::move(receiver), partBytes), out_(sink_) {}
+  // One input, its bytes a Uint8Array; `name` empty for the pasted lines. The lines read so far.
+  double add(const std::string& name, const val& bytes, val progress) {
+    names_.push_back(name.empty() ? std::string(standardInputName) : name);
+    PageInput input(bytesFrom(bytes), std::move(progress));
+    // The page's bytes cannot fail to be read.
+    (void)check_.checkInput(static_cast<std::uint32_t>(names_.size() - 1), input);
+    return static_cast<double>(check_.counts().lines);
+  }
+  // The findings not yet handed on; the summary line the command line writes to standard error.
+  std::string finish() {
+    out_.flush();
+    sink_.handOn();
+    return summaryLine(check_.counts());
+  }
+  // Whether macbatch-cli check would exit with 1: a finding of a kind that fails by default.
+  bool failed() const {
+    const CheckCounts counts = check_.counts();
+    const FindingKinds failing = defaultFailingKinds();
+    for (std::size_t kind = 0; kind < failing.size(); ++kind) {
+      if (failing[kind] && counts.findings[kind] > 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t partBytes = 1 << 20;
+  std::vector<std::string> names_;
+  PartSink sink_;
+  BufferedWriter out_;
+  CheckReport report_{out_, false, "\n", names_};
+  ListCheck check_{Registry::builtIn(), nullptr, report_};
 };
 
 // As --lookup reads its lines: {bytes, errors}; the errors number the lines from `firstLine` and
@@ -155,7 +266,7 @@ val lookUp(const std::string& text, const val& options, double firstLine, const 
   const std::string where = source.empty() ? "" : quotedText(source) + ", ";
   StringSink sink;
   BufferedWriter out(sink);
-  const LookupLayout layout{formatOf(options), flagOf(options, "lower"), "\n"};
+  const LookupLayout layout{formatOf(options), flagOf(options, "lower"), "\n", flagOf(options, "kind")};
   val errors = val::array();
   auto number = static_cast<std::size_t>(firstLine);
   for (std::size_t start = 0; start < text.size(); ++number) {
@@ -181,6 +292,31 @@ val vendorBlocks(const std::string& text) {
   return bytesOf(sink.text());
 }
 
+// The presets as the page offers them: [{name, summary, template, settings: [{name, meaning, required}]}].
+val presetList() {
+  val list = val::array();
+  for (const Preset& preset : presets()) {
+    val settings = val::array();
+    for (const PresetSetting& setting : preset.settings) {
+      val entry = val::object();
+      entry.set("name", std::string(setting.name));
+      entry.set("meaning", std::string(setting.meaning));
+      entry.set("required", setting.required);
+      if (setting.defaultValue) entry.set("defaultValue", std::string(*setting.defaultValue));
+      settings.call<void>("push", entry);
+    }
+    val entry = val::object();
+    entry.set("name", std::string(preset.name));
+    entry.set("summary", std::string(preset.summary));
+    entry.set("template", std::string(preset.addressTemplate));
+    entry.set("settings", settings);
+    list.call<void>("push", entry);
+  }
+  return list;
+}
+
+std::string templateFields() { return std::string(templateFieldHelp()); }
+
 val windowScripts() {
   val scripts = val::object();
   scripts.set("separator", std::string(initialSeparator));
@@ -204,9 +340,18 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("count", &BatchRun::count)
       .function("print", &BatchRun::print)
       .function("printedSize", &BatchRun::printedSize)
+      .function("leastPrintedSize", &BatchRun::leastPrintedSize)
       .function("printInParts", &BatchRun::printInParts)
       .function("printForView", &BatchRun::printForView);
+  using macbatch::CheckRun;
+  emscripten::class_<CheckRun>("CheckRun")
+      .constructor<emscripten::val>()
+      .function("add", &CheckRun::add)
+      .function("finish", &CheckRun::finish)
+      .function("failed", &CheckRun::failed);
   emscripten::function("lookUp", &macbatch::lookUp);
   emscripten::function("vendorBlocks", &macbatch::vendorBlocks);
   emscripten::function("windowScripts", &macbatch::windowScripts);
+  emscripten::function("presetList", &macbatch::presetList);
+  emscripten::function("templateFields", &macbatch::templateFields);
 }

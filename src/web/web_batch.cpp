@@ -1,6 +1,7 @@
 #include "web/web_batch.h"
 
 #include "batch/address_list.h"
+#include "batch/block_list.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
 #include "core/mac_block.h"
@@ -10,18 +11,16 @@
 namespace macbatch {
 namespace {
 
-std::string_view fieldOf(RequestField field) { return field == RequestField::vendor ? "vendor" : "count"; }
-
-// A word of the prefix list: a block as --block takes it, else a prefix as --oui takes it.
-std::variant<MacBlock, std::string> parseBlock(std::string_view word) {
-  if (word.find('/') != std::string_view::npos || word.find("..") != std::string_view::npos)
-    return parseMacBlock(word);
-  const std::optional<std::uint32_t> prefix = parseOui(word);
-  if (!prefix)
-    return quotedInput(word) + " is not a prefix (XX:XX:XX) or a block (ADDRESS/LEN or FIRST..LAST)";
-  if (isMulticastPrefix(*prefix))
-    return quotedInput(word) + " has the group (multicast) bit set in its first octet";
-  return prefixBlock(static_cast<MacAddress>(*prefix) << 24, 24);
+std::string_view fieldOf(RequestField field) {
+  switch (field) {
+    case RequestField::vendor:
+      return "vendor";
+    case RequestField::shard:
+      return "shard";
+    case RequestField::count:
+      break;
+  }
+  return "count";
 }
 
 std::size_t utf8Boundary(std::string_view text, std::size_t at) {
@@ -47,20 +46,10 @@ std::size_t rowEnd(std::string_view text, std::size_t rowStart, std::size_t widt
 }  // namespace
 
 std::variant<std::vector<MacBlock>, FieldProblem> parseBlockList(std::string_view text) {
-  std::vector<MacBlock> blocks;
-  constexpr std::string_view separators = " \t\r\n,;";
-  for (std::size_t at = text.find_first_not_of(separators); at != std::string_view::npos;
-       at = text.find_first_not_of(separators, at)) {
-    const std::size_t end = std::min(text.find_first_of(separators, at), text.size());
-    const std::string_view word = text.substr(at, end - at);
-    auto block = parseBlock(word);
-    if (std::string* problem = std::get_if<std::string>(&block))
-      return FieldProblem{"prefixes", std::move(*problem)};
-    blocks.push_back(std::get<MacBlock>(block));
-    at = end;
-  }
-  if (blocks.empty()) return FieldProblem{"prefixes", "no prefix given"};
-  return blocks;
+  auto parsed = parseBlockWords(text);
+  if (std::string* problem = std::get_if<std::string>(&parsed))
+    return FieldProblem{"prefixes", std::move(*problem)};
+  return std::move(std::get<std::vector<MacBlock>>(parsed));
 }
 
 std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width, EntryGrid grid) {
@@ -92,6 +81,14 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
     batch->random_ = std::make_unique<SeededRandom>(*seed);
   } else {
     return FieldProblem{"seed", quotedInput(seedText) + " is not a whole number"};
+  }
+  Shard shard;
+  if (const std::string_view shardText = trimmedLine(request.shard); !shardText.empty()) {
+    const std::optional<Shard> parsed = parseShard(shardText);
+    if (!parsed) return FieldProblem{"shard", notAShardMessage(shardText)};
+    if (auto problem = shardProblem(!seedText.empty(), request.distinct))
+      return FieldProblem{"shard", *problem};
+    shard = *parsed;
   }
 
   PoolRequest pool;
@@ -130,14 +127,14 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
   }
   std::vector<std::uint64_t> excluded = poolIndicesOf(excludedAddresses, batch->source_->pool());
 
-  if (auto problem = countProblem(*count, batch->source_->pool(), excluded, request.distinct))
+  if (auto problem = countProblem(*count, batch->source_->pool(), excluded, request.distinct, shard))
     return FieldProblem{"count", std::move(problem->message)};
   if (*count > pageCountLimit) {
     return FieldProblem{"count", "the page makes at most " + std::to_string(pageCountLimit) +
                                      " addresses at once; macbatch-cli makes more"};
   }
-  auto started =
-      BatchDraw::start(*batch->source_, std::move(excluded), *count, request.distinct, *batch->random_);
+  auto started = BatchDraw::start(*batch->source_, std::move(excluded), *count, request.distinct,
+                                  *batch->random_, shard);
   if (RequestProblem* problem = std::get_if<RequestProblem>(&started))
     return FieldProblem{std::string(fieldOf(problem->field)), std::move(problem->message)};
   batch->draw_.emplace(std::move(std::get<BatchDraw>(started)));
@@ -183,6 +180,17 @@ std::optional<std::uint64_t> WebBatch::printedSize(const BatchLayout& layout) co
   if (layout.json || layout.showVendor || layout.templated || layout.binary) return std::nullopt;
   const EntryGrid grid = entryGrid(layout);
   return grid.first + std::uint64_t{grid.count} * grid.size + (layout.wrap ? layout.suffix.size() : 0);
+}
+
+std::uint64_t WebBatch::leastPrintedSize(const BatchLayout& layout) const {
+  if (const std::optional<std::uint64_t> size = printedSize(layout)) return *size;
+  if (!layout.templated) return count() * formatMacAddress(0, layout.format).size();
+  const TemplateLayout& templated = *layout.templated;
+  std::string entry;
+  TemplateValues values;
+  values.count = templated.count;
+  templated.addressTemplate->render(values, entry);
+  return templated.prefix.size() + templated.suffix.size() + count() * (entry.size() + layout.lineEnd.size());
 }
 
 }  // namespace macbatch

@@ -38,9 +38,10 @@ struct WebRequest {
   bool distinct = true;
   std::vector<ExcludeList> exclude;
   std::string seed;  // empty: the browser's generator
+  std::string shard;  // "K/N" as --shard takes it; empty: the whole batch
 };
 
-// `field` names the form's control: "count", "vendor", "prefixes", "exclude" or "seed".
+// `field` names the form's control: "count", "vendor", "prefixes", "exclude", "seed" or "shard".
 struct FieldProblem {
   std::string field;
   std::string message;
@@ -85,6 +86,10 @@ class WebBatch {
   // How long print(layout) is once every address is drawn, where every entry
   // has the same length (no organisations, no JSON).
   std::optional<std::uint64_t> printedSize(const BatchLayout& layout) const;
+  // At least how long print(layout) is once every address is drawn: printedSize() where known,
+  // else what entries as short as an address (or as the template's text for the first address
+  // with no organisation) would make. So a text far too long to hold is refused before it is made.
+  std::uint64_t leastPrintedSize(const BatchLayout& layout) const;
 
  private:
   WebBatch() = default;

@@ -101,5 +101,32 @@ TEST(AddressPool, LocalAddressesHaveTheLocalBitAndNeverTheGroupBit) {
   EXPECT_EQ(pool.indexOf(0x03'1122334455), std::nullopt);  // group
 }
 
+// A quadrant's pool is a quarter of the local one: its addresses all carry the quadrant's bits, and
+// an address of another quadrant has no place in it.
+TEST(AddressPool, LocalAddressesOfOneQuadrant) {
+  const struct {
+    SlapQuadrant quadrant;
+    MacAddress first, last, otherQuadrant;
+  } cases[] = {
+      {SlapQuadrant::aai, 0x02'0000000000, 0xF2'FFFFFFFFFF, 0x0A'0000000001},
+      {SlapQuadrant::eli, 0x0A'0000000000, 0xFA'FFFFFFFFFF, 0x0E'0000000001},
+      {SlapQuadrant::sai, 0x0E'0000000000, 0xFE'FFFFFFFFFF, 0x02'0000000001},
+  };
+  for (const auto& c : cases) {
+    const AddressPool pool = AddressPool::locallyAdministered(c.quadrant);
+    EXPECT_EQ(pool.size(), std::uint64_t{1} << 44);
+    for (std::uint64_t index = 0; index < pool.size(); index += 0x0F'1234'5679) {
+      const MacAddress address = pool.addressAt(index);
+      EXPECT_TRUE(isLocallyAdministered(address) && !isMulticast(address)) << std::hex << address;
+      EXPECT_EQ(slapQuadrant(address), c.quadrant) << std::hex << address;
+      EXPECT_EQ(pool.indexOf(address), index);
+    }
+    EXPECT_EQ(pool.addressAt(0), c.first);
+    EXPECT_EQ(pool.addressAt(pool.size() - 1), c.last);
+    EXPECT_EQ(pool.indexOf(c.otherQuadrant), std::nullopt);
+    EXPECT_EQ(pool.indexOf(c.first | (MacAddress{1} << 40)), std::nullopt);  // group
+  }
+}
+
 }  // namespace
 }  // namespace macbatch

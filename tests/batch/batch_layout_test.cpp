@@ -93,10 +93,17 @@ TEST(BatchPrinter, LayoutsOfAddressesAndOrganisations) {
        "08:00:7A:C4:2E:6B\tINDATA\n02:AB:00:00:00:01\tlocally administered\n00:11:22:AA:BB:CC\tunknown\n"},
       {"JSON", [](BatchLayout& l) { l.json = true; },
        "[\n"
-       "  {\"address\": \"08:00:7A:C4:2E:6B\", \"vendor\": \"INDATA\"},\n"
-       "  {\"address\": \"02:AB:00:00:00:01\", \"vendor\": null},\n"
-       "  {\"address\": \"00:11:22:AA:BB:CC\", \"vendor\": null}\n"
+       "  {\"address\": \"08:00:7A:C4:2E:6B\", \"vendor\": \"INDATA\", \"kind\": \"universal unicast\"},\n"
+       "  {\"address\": \"02:AB:00:00:00:01\", \"vendor\": null, \"kind\": \"local unicast AAI\"},\n"
+       "  {\"address\": \"00:11:22:AA:BB:CC\", \"vendor\": null, \"kind\": \"universal unicast\"}\n"
        "]\n"},
+      {"vendor and kind columns",
+       [](BatchLayout& l) {
+         l.showVendor = true;
+         l.showKind = true;
+       },
+       "08:00:7A:C4:2E:6B\tINDATA\tuniversal unicast\n02:AB:00:00:00:01\tlocally administered\tlocal unicast AAI\n"
+       "00:11:22:AA:BB:CC\tunknown\tuniversal unicast\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(print(layoutWith(c.change), entries), c.expected) << c.name;
 }
@@ -114,7 +121,7 @@ TEST(BatchPrinter, AnEmptyBatchPrintsNothingButAnEmptyJsonArray) {
 
 TEST(BatchPrinter, JsonEscapesTheOrganisation) {
   EXPECT_EQ(print(layoutWith([](BatchLayout& l) { l.json = true; }), {{0x001122334455, "A \"B\"\\C"}}),
-            "[\n  {\"address\": \"00:11:22:33:44:55\", \"vendor\": \"A \\\"B\\\"\\\\C\"}\n]\n");
+            "[\n  {\"address\": \"00:11:22:33:44:55\", \"vendor\": \"A \\\"B\\\"\\\\C\", \"kind\": \"universal unicast\"}\n]\n");
 }
 
 TEST(WithLineEnds, EveryLineEndBecomesTheOutputsOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <variant>
@@ -61,6 +62,39 @@ TEST_F(LookupCommand, LongestMatchOrWhatKindOfAddressItIs) {
     EXPECT_TRUE(ok_);
   }
   EXPECT_TRUE(errors_.empty());
+}
+
+// The kind column names the registry and block length of the longest match; a local address keeps
+// the match the registry has for it (a historic MA-L, a Company ID where the copy lists them).
+TEST_F(LookupCommand, KindColumnNamesBitsQuadrantAndMatch) {
+  struct Case {
+    std::string input;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"70:B3:D5:A1:23:45", "universal unicast MA-S/36"},
+      {"70:B3:D5:A9:99:99", "universal unicast MA-M/28"},
+      {"70:B3:D5:00:00:01", "universal unicast MA-L/24"},
+      {"00:50:C2:12:3F:FF", "universal unicast IAB/36"},
+      {"00:00:01:00:00:01", "universal unicast unregistered"},
+      {"00:00:5E:00:01:07", "universal unicast unregistered IANA/VRRP"},
+      {"01:00:5E:00:00:FB", "universal multicast unregistered IANA/IPv4-multicast"},
+      {"01:00:0C:CC:CC:CC", "universal multicast MA-L/24"},
+      {"02:60:8C:00:00:01", "local unicast AAI MA-L/24"},
+      {"06:00:00:00:00:01", "local unicast reserved"},
+      {"0A:00:00:00:00:01", "local unicast ELI"},
+      {"0E:00:00:00:00:01", "local unicast SAI"},
+      {"33:33:00:00:00:01", "local multicast AAI"},
+      {"FF:FF:FF:FF:FF:FF", "broadcast"},
+      {"00:00:00:00:00:00", "zero"},
+  };
+  LookupLayout layout;
+  layout.showKind = true;
+  for (const Case& c : cases) {
+    const std::string line = lookUp({c.input}, layout);
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
+    EXPECT_EQ(line.substr(line.rfind('\t') + 1), c.kind + "\n") << c.input;
+  }
 }
 
 TEST_F(LookupCommand, PrintsInTheFormatAsked) {

@@ -45,6 +45,7 @@ Outcome runWith(const std::vector<std::string>& arguments, ByteSink* sink = null
                      source ? *source : in,
                      [&outcome](const std::string& message) { outcome.errors.push_back(message); },
                      interactive,
+                     {},
                      {}});
   outcome.output = captured.text();
   return outcome;
@@ -74,6 +75,13 @@ TEST(RunGenerate, FixedSeedGivesTheseExactBatches) {
        "A9\r\n"},
       {{"--seed", "42", "-n", "3", "--local", "--crlf", "--lower", "--format", "hyphen"},
        "de-1f-b9-3c-14-e6\r\n66-67-f3-d4-df-ef\r\n6a-5f-8f-f3-05-d7\r\n"},
+      {{"--seed", "42", "-n", "3", "--local", "--slap", "any", "--crlf"},
+       "DE:1F:B9:3C:14:E6\r\n66:67:F3:D4:DF:EF\r\n6A:5F:8F:F3:05:D7\r\n"},
+      {{"--seed", "42", "-n", "3", "--local", "--slap", "eli", "--crlf"},
+       "9A:ED:D3:8C:2E:E5\r\n1A:1B:77:3E:37:73\r\nFA:44:7B:E7:FE:34\r\n"},
+      {{"--seed", "42", "-n", "2", "--local", "--slap", "sai", "--crlf", "--show-vendor", "--kind"},
+       "9E:ED:D3:8C:2E:E5\tlocally administered\tlocal unicast SAI\r\n1E:1B:77:3E:37:73\tlocally "
+       "administered\tlocal unicast SAI\r\n"},
       {{"--seed", "7", "-n", "4", "--oui", "00:11:22", "--oui", "AC-1F-6B", "--crlf", "--format", "dot"},
        "AC1F.6B4A.3F1F\r\n0011.226C.C5C3\r\n0011.227F.7FB1\r\nAC1F.6BCD.4DA4\r\n"},
       {{"--seed", "1", "-n", "3", "--crlf", "--show-vendor"},
@@ -684,6 +692,90 @@ TEST(RunRegistryInfo, AFailedWriteIsAnErrorAndOutputMayGoToAFile) {
   EXPECT_EQ(toFile.output, "");
   const std::string lineEnd(platformLineEnd());
   EXPECT_TRUE(TempFolder::read(folder.path() / "info.txt").starts_with("copy: given by --registry" + lineEnd));
+}
+
+}  // namespace
+}  // namespace macbatch
+
+namespace macbatch {
+namespace {
+
+// The check through the program: files and standard input, what fails it, the summary apart.
+TEST(RunCheck, FilesStandardInputAndTheExitStatus) {
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  folder.write("a.txt", "00:00:0C:00:00:01\r\n02:00:00:00:00:01\r\n");
+  folder.write("b.txt", "\xEF\xBB\xBF" "00-00-0C-00-00-01\n");
+  const std::string registry = folder.text("");
+  std::vector<std::string> summaries;
+  auto checked = [&](std::vector<std::string> arguments, std::string input = {}) {
+    arguments.insert(arguments.begin(), {"--registry", registry, "check"});
+    auto parsed = parseOptions(arguments);
+    StringSink out;
+    TextInput in(std::move(input));
+    Outcome outcome{};
+    outcome.exitCode = run(std::get<CliOptions>(parsed),
+                           RunStreams{out, in, [&](const std::string& m) { outcome.errors.push_back(m); }, false, {},
+                                      [&](const std::string& line) { summaries.push_back(line); }});
+    outcome.output = out.text();
+    return outcome;
+  };
+  const std::string a = folder.text("a.txt"), b = folder.text("b.txt");
+  Outcome outcome = checked({a, b});
+  EXPECT_EQ(outcome.exitCode, exitFailure);
+  EXPECT_EQ(outcome.output, "" + a + ":2: local: 02:00:00:00:00:01 AAI\n" + b +
+                                ":1: repeated: 00:00:0C:00:00:01 first at " + a + ":1\n");
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_TRUE(summaries[0].starts_with("3 lines, 3 addresses (2 distinct): 0 not-address, 1 repeated,"))
+      << summaries[0];
+  // Local addresses fail only when asked; a repeat not at all when not asked.
+  EXPECT_EQ(checked({a}).exitCode, exitSuccess);
+  EXPECT_EQ(checked({"--fail-on", "local", a}).exitCode, exitFailure);
+  EXPECT_EQ(checked({"--fail-on", "zero", a, b}).exitCode, exitSuccess);
+  EXPECT_EQ(checked({"--fail-on=", a, b}).exitCode, exitSuccess);
+  // Standard input when no file is given, and for "-" among them.
+  outcome = checked({}, "00:00:0C:00:00:01\nnope\n");
+  EXPECT_EQ(outcome.output, "(standard input):2: not-address: 'nope'\n");
+  EXPECT_EQ(outcome.exitCode, exitFailure);
+  outcome = checked({a, "-"}, "00:00:0C:00:00:01\n");
+  EXPECT_EQ(outcome.output, a + ":2: local: 02:00:00:00:00:01 AAI\n(standard input):1: repeated: 00:00:0C:00:00:01 "
+                                "first at " + a + ":1\n");
+  // A file that cannot be read is named, the others still checked, and the check fails.
+  outcome = checked({"--fail-on=", folder.text("missing.txt"), a});
+  EXPECT_EQ(outcome.exitCode, exitFailure);
+  ASSERT_EQ(outcome.errors.size(), 1u);
+  EXPECT_TRUE(outcome.errors[0].starts_with("cannot read '" + folder.text("missing.txt") + "': "));
+  EXPECT_NE(outcome.output.find("local: 02:00:00:00:00:01"), std::string::npos);
+  // JSON keeps the summary in the document.
+  summaries.clear();
+  outcome = checked({"--json", b});
+  EXPECT_TRUE(outcome.output.starts_with("{\"findings\": [], \"summary\": {\"lines\": 1,")) << outcome.output;
+  EXPECT_TRUE(summaries.empty());
+}
+
+// A ledger on SQLite: an address it holds, one it released, one it never had.
+TEST(RunCheck, AddressesTheLedgerHoldsOrReleased) {
+  TempFolder folder;
+  testing::writeRegistryFiles(folder);
+  const std::string ledger = folder.text("units.db");
+  ASSERT_EQ(runWith({"ledger", "init", ledger, "--block", "00:00:0C:00:00:00/44"}).exitCode, exitSuccess);
+  ASSERT_EQ(runWith({"ledger", "allocate", ledger, "-n", "2"}).exitCode, exitSuccess);
+  ASSERT_EQ(runWith({"ledger", "release", ledger, "00:00:0C:00:00:01"}).exitCode, exitSuccess);
+  const Outcome outcome = runWith({"--registry", folder.text(""), "check", "--ledger", ledger},
+                                  nullptr, "00:00:0C:00:00:00\n00:00:0C:00:00:01\n00:00:0C:00:00:02\n");
+  EXPECT_EQ(outcome.output,
+            "(standard input):1: ledger-held: 00:00:0C:00:00:00\n"
+            "(standard input):2: ledger-released: 00:00:0C:00:00:01\n");
+  EXPECT_EQ(outcome.exitCode, exitSuccess);
+  EXPECT_EQ(runWith({"--registry", folder.text(""), "check", "--ledger", ledger, "--fail-on", "ledger-held"},
+                    nullptr, "00:00:0C:00:00:00\n")
+                .exitCode,
+            exitFailure);
+  const Outcome missing = runWith({"check", "--ledger", folder.text("none.db")}, nullptr, "00:00:0C:00:00:00\n");
+  EXPECT_EQ(missing.exitCode, exitFailure);
+  ASSERT_EQ(missing.errors.size(), 1u);
+  EXPECT_TRUE(missing.errors[0].starts_with("--ledger: ")) << missing.errors[0];
+  EXPECT_EQ(missing.output, "");
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ from selenium.webdriver.support.ui import Select
 
 PAGE = CLI = SHOTS = None
 ADDRESS = re.compile(r"^[0-9A-F]{2}(?::[0-9A-F]{2}){5}$")
-LABELS = ["Count", "Pool", "Vendor", "Prefixes", "Seed", "Format", "Lower case", "One per line", "Joined",
-          "Separator", "Wrap", "Prefix text", "Suffix text", "Exclude", "Generate", "Copy", "Download",
-          "Look up", "Output"]
+LABELS = ["Count", "Pool", "Vendor", "Prefixes", "Seed", "Shard", "Format", "Lower case", "One per line", "Joined",
+          "Separator", "Wrap", "Prefix text", "Suffix text", "Preset", "Template", "Values", "Exclude", "Generate",
+          "Copy", "Download", "Look up", "Kind of each address", "Addresses to check", "Files to check", "Check",
+          "Output"]
 
 
 def start_browser(language, folder, loopback=False, scripts=True):
@@ -77,6 +78,29 @@ def wait_for(condition, seconds=30, what="the page"):
 def cli(*arguments):
     done = subprocess.run([CLI, *arguments], capture_output=True, timeout=120, check=True)
     return done.stdout
+
+
+def cli_refusal(*arguments):
+    """What the command line says on standard error when it refuses the arguments with a usage error."""
+    done = subprocess.run([CLI, *arguments], capture_output=True, timeout=60)
+    assert done.returncode == 2, (arguments, done)
+    return done.stderr.decode()
+
+
+def cli_check(*arguments, cwd=None):
+    """The report of macbatch-cli check, which exits with 1 when it finds a fault."""
+    done = subprocess.run([CLI, "check", *arguments], capture_output=True, timeout=60, cwd=cwd)
+    assert done.returncode in (0, 1), done
+    return done.stdout.decode()
+
+
+def drop_files(driver, target, files):
+    """Drops files {name: text} on `target` as a user drags them from a file manager."""
+    driver.execute_script("""
+        const drop = new DataTransfer();
+        for (const [name, text] of Object.entries(arguments[1])) drop.items.add(new File([text], name, {type: 'text/plain'}));
+        arguments[0].dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));""",
+                          target, files)
 
 
 class Page:
@@ -122,11 +146,29 @@ class Page:
         wait_for(lambda: self.driver.execute_script("return document.body.dataset.busy") == "false", seconds,
                  "the batch")
 
-    def error_beside(self, label):
-        """The error shown in the same field as the control, or ''."""
+    def error_beside(self, label, exact=False):
+        """The error shown in the same field as the control, or ''; `exact`: its text, spaces and all."""
         box = self.control(label)
-        error = box.find_element(By.XPATH, "./ancestor::div[contains(@class,'field')][1]//p[@class='error']")
-        return error.text if error.is_displayed() else ""
+        error = box.find_element(By.XPATH, "./ancestor::div[contains(@class,'field')][1]"
+                                           "//p[contains(concat(' ', @class, ' '), ' error ')]")
+        if not error.is_displayed():
+            return ""
+        return error.get_attribute("textContent") if exact else error.text
+
+    def view_text(self, view):
+        """Every row of a view (output, lookup-result, check-result), the box made tall enough to show them all."""
+        return self.driver.execute_script(f"""return (async () => {{
+            const box = document.getElementById('{view}');
+            const height = box.style.height;
+            box.style.height = '200000px';
+            box.scrollTop = 0;
+            box.dispatchEvent(new Event('scroll'));
+            await new Promise(requestAnimationFrame);
+            await new Promise(requestAnimationFrame);
+            const text = document.getElementById('{view}-rows').textContent;
+            box.style.height = height;
+            return text;
+            }})()""")
 
     def download(self, file_type):
         for old in self.downloads.glob("*"):
@@ -227,6 +269,7 @@ class PageTest(unittest.TestCase):
              ["-n", "20", "--seed", "42", "--local", "--format", "hyphen", "--json"]),
             (lambda p: (p.choose("Pool", "Prefixes"), p.set_text("Prefixes", "00:1B:63, 00:11:22")), "Text",
              ["-n", "20", "--seed", "18446744073709551615", "--oui", "00:1B:63", "--oui", "00:11:22"]),
+            (lambda p: p.set_text("Shard", "2/3"), "Text", ["-n", "20", "--seed", "42", "--shard", "2/3"]),
         ]
         for setup, file_type, arguments in cases:
             with self.subTest(arguments=arguments):
@@ -249,6 +292,61 @@ class PageTest(unittest.TestCase):
         expected = [line.split("\t") for line in
                     cli("-n", "20", "--seed", "42", "--vendor", "co., ltd", "--show-vendor").decode().splitlines()]
         self.assertEqual(rows, [["address", "organisation"]] + expected)
+
+    def test_text_for_each_address_is_what_the_command_line_prints(self):
+        template = "{n:03} {mac:dot} {vendor:csv} {site}"
+        cases = [
+            # (what to set on the page, the same on the command line)
+            (lambda p: (p.choose("Preset", "routeros-macvlan"), p.set_text("interface", "ether1")),
+             ["--preset", "routeros-macvlan", "--set", "interface=ether1"]),
+            (lambda p: (p.set_text("Template", template), p.set_text("Values", "site=lab 1"),
+                        p.choose("Format", "AA-BB-CC-DD-EE-FF"), p.set_check("Lower case", True)),
+             ["--template", template, "--set", "site=lab 1", "--format", "hyphen", "--lower"]),
+            (lambda p: (p.set_text("Template", "{i}={mac}\n"), p.set_check("Wrap", True),
+                        p.set_text("Prefix text", "begin\n"), p.set_text("Suffix text", "end\n")),
+             ["--template", "{i}={mac}\n", "--prefix", "begin\n", "--suffix", "end\n"]),
+        ]
+        for setup, arguments in cases:
+            with self.subTest(arguments=arguments):
+                self.page.settle()
+                setup(self.page)
+                self.page.set_text("Count", "5")
+                self.page.set_text("Seed", "42")
+                self.page.generate()
+                expected = cli("-n", "5", "--seed", "42", *arguments).decode()
+                self.assertEqual(self.page.download("Text").decode(), expected)
+                shown = self.page.view_text("output")
+                self.assertEqual(shown.replace("\n", ""), expected.replace("\n", ""))
+        # A preset shows its template, not to be changed; None gives back the template typed before.
+        self.page.settle()
+        self.page.set_text("Template", "{mac} {n}")
+        self.page.choose("Preset", "libvirt")
+        self.assertIn("<mac address='{mac:colon}'/>", self.page.control("Template").get_attribute("value"))
+        self.assertEqual(self.page.control("Template").get_attribute("readonly"), "true")
+        self.assertFalse(self.page.control("Joined").is_enabled())
+        self.page.choose("Preset", "None: the addresses alone, or the template below")
+        self.assertEqual(self.page.control("Template").get_attribute("value"), "{mac} {n}")
+        self.assertIsNone(self.page.control("Template").get_attribute("readonly"))
+
+    def test_a_template_error_names_the_field_and_where_as_the_command_line_does(self):
+        cases = [
+            # (what to set on the page, the control whose field shows the error, the same on the command line)
+            (lambda p: p.set_text("Template", "{mac} {macc}"), "Template", ["--template", "{mac} {macc}"]),
+            (lambda p: p.set_text("Template", "a\n{n:03"), "Template", ["--template", "a\n{n:03"]),
+            (lambda p: p.set_text("Template", "{mac} {site}"), "Template", ["--template", "{mac} {site}"]),
+            (lambda p: (p.set_text("Template", "{mac}"), p.set_text("Values", "site")), "Values",
+             ["--template", "{mac}", "--set", "site"]),
+            (lambda p: p.choose("Preset", "routeros-macvlan"), "Preset", ["--preset", "routeros-macvlan"]),
+        ]
+        for setup, beside, arguments in cases:
+            with self.subTest(arguments=arguments):
+                self.page.settle()
+                setup(self.page)
+                self.page.control("Generate").click()
+                wait_for(lambda: self.page.error_beside(beside), 10, "the error")
+                shown = self.page.error_beside(beside, exact=True)
+                self.assertIn(shown, cli_refusal(*arguments))
+                self.assertEqual(self.page.status(), "Nothing made yet")
 
     def test_a_registry_block_as_the_pool(self):
         self.page.choose("Pool", "Prefixes")
@@ -344,8 +442,13 @@ class PageTest(unittest.TestCase):
         self.page.set_text("Addresses to look up", "\n".join(addresses + ["not-an-address"]))
         self.page.control("Look up").click()
         wait_for(lambda: self.driver.find_element(By.ID, "lookup-count").text)
-        self.assertEqual(self.lookup_rows() + "\n", cli("--lookup", *addresses).decode())
+        # The kind beside each organisation, as --kind prints it, unless unticked.
+        self.assertEqual(self.lookup_rows() + "\n", cli("--lookup", "--kind", *addresses).decode())
         self.assertIn("'not-an-address' is not an address", self.page.error_beside("Addresses to look up"))
+        self.page.set_check("Kind of each address", False)
+        self.page.control("Look up").click()
+        wait_for(lambda: self.driver.find_element(By.ID, "lookup-count").text)
+        self.assertEqual(self.lookup_rows() + "\n", cli("--lookup", *addresses).decode())
         # A file dropped on the box is looked up after the typed lines, and stays out of the box.
         self.driver.execute_script("""
             const drop = new DataTransfer();
@@ -375,6 +478,7 @@ class PageTest(unittest.TestCase):
         addresses[1000] = "nonsense"
         listing.write_text("\n".join(addresses) + "\n")
         self.page.set_text("Addresses to look up", "00:1B:63:84:45:E6")
+        self.page.set_check("Kind of each address", False)
         self.page.control("Look-up file").send_keys(str(listing))
         started = time.monotonic()
         self.page.control("Look up").click()
@@ -392,6 +496,61 @@ class PageTest(unittest.TestCase):
         last = self.lookup_rows("box.scrollHeight").split("\n")
         self.assertEqual(last, expected[-len(last):])
 
+    def check_report(self):
+        wait_for(lambda: self.driver.execute_script("return document.body.dataset.checking") == "false", 60,
+                 "the check")
+        return self.page.view_text("check-result")
+
+    def test_a_pasted_or_dropped_list_is_checked_as_the_command_line_checks_it(self):
+        pasted = ["00:1B:63:84:45:E6", "not an address", "01:00:5E:00:00:01", "FF:FF:FF:FF:FF:FF",
+                  "00:00:00:00:00:00", "00:00:5E:00:01:07", "02:00:00:00:00:01", "00:1B:63:84:45:E6", ""]
+        dropped = "\ufeff00-1b-63-84-45-e6\r\n001B.6300.0001\r\n"  # a mark and CR LF, a repeat across the lists
+        folder = pathlib.Path(self.folder)
+        (folder / "leases.txt").write_text(dropped, newline="")
+        self.page.set_text("Addresses to check", "\n".join(pasted))
+        drop_files(self.driver, self.page.control("Addresses to check"), {"leases.txt": dropped})
+        wait_for(lambda: "leases.txt" in self.driver.find_element(By.ID, "check-files").text)
+        self.page.control("Check").click()
+        shown = self.check_report()
+        done = subprocess.run([CLI, "check", "-", "leases.txt"], input="\n".join(pasted).encode(), cwd=folder,
+                              capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 1, done)
+        self.assertEqual(shown, done.stdout.decode().rstrip("\n"))
+        self.assertEqual(self.driver.find_element(By.ID, "check-summary").text,
+                         done.stderr.decode().strip() + ". Faults found: macbatch-cli check would exit with 1")
+        # The file alone, after the files are forgotten and one chosen again.
+        self.page.control("Forget the files to check").click()
+        self.page.set_text("Addresses to check", "")
+        self.page.control("Files to check").send_keys(str(folder / "leases.txt"))
+        self.page.control("Check").click()
+        self.assertEqual(self.check_report(), cli_check("leases.txt", cwd=folder).rstrip("\n"))
+
+    def test_a_large_list_is_checked_while_the_page_stays_responsive(self):
+        listing = pathlib.Path(self.folder) / "inventory.txt"
+        addresses = cli("-n", "300000", "--seed", "13").decode().splitlines()
+        addresses[5000] = addresses[7]
+        addresses[200000] = "nonsense"
+        listing.write_text("\n".join(addresses) + "\n")
+        # How late a 10 ms timer of the page's own runs while the list is being checked.
+        self.driver.execute_script("""
+            window.lateness = [];
+            let last = performance.now();
+            window.lateTimer = setInterval(() => {
+              const now = performance.now();
+              if (document.body.dataset.checking === 'true') window.lateness.push(now - last - 10);
+              last = now;
+            }, 10);""")
+        self.page.control("Files to check").send_keys(str(listing))
+        started = time.monotonic()
+        self.page.control("Check").click()
+        report = self.check_report()
+        lateness = self.driver.execute_script("clearInterval(window.lateTimer); return window.lateness")
+        print(f"\n  300,000 lines checked in {time.monotonic() - started:.1f} s, the page's timer late by at most "
+              f"{max(lateness, default=0):.0f} ms", file=sys.stderr)
+        self.assertTrue(lateness, "the page's timer never ran while the list was being checked")
+        self.assertLess(max(lateness), 100)
+        self.assertEqual(report, cli_check("inventory.txt", cwd=listing.parent).rstrip("\n"))
+
     def test_errors_stand_beside_the_field_that_caused_them(self):
         cases = [
             # (pool, field label, text, the control whose field shows the error, a piece of the message)
@@ -407,6 +566,8 @@ class PageTest(unittest.TestCase):
              "'nonsense' is not a prefix (XX:XX:XX) or a block (ADDRESS/LEN or FIRST..LAST)"),
             ("The window's vendor table", "Exclude", "00:1B:63:84:45:E6\nnonsense", "Exclude", "line 2"),
             ("The window's vendor table", "Seed", "-1", "Seed", "'-1' is not a whole number"),
+            ("The window's vendor table", "Shard", "3/2", "Shard", "'3/2'"),
+            ("The window's vendor table", "Shard", "1/2", "Shard", "seed"),  # no seed, no shard
             ("The window's vendor table", "Count", "20 addresses", "Count", "is not a whole number"),
         ]
         for pool, label, text, beside, message in cases:
@@ -436,6 +597,9 @@ class PageTest(unittest.TestCase):
             # More text than the page holds: refused before the draw, not a generator that runs out of memory.
             (lambda p: (p.set_text("Count", "16777216"), p.set_check("Joined", True), p.set_text("Separator", "-" * 60)),
              "the batch would be 1291845632 bytes of text; the page shows at most 1073741824 at once"),
+            # A template's text, whose length is known only as it is made: refused by what it makes at least.
+            (lambda p: p.set_text("Template", "x" * 70 + " {mac}"),
+             f"the batch would be at least {16777216 * 89} bytes of text; the page shows at most 1073741824"),
         ]
         for setup, message in failures:
             setup(self.page)
@@ -452,6 +616,7 @@ class PageTest(unittest.TestCase):
                     else:
                         self.assertEqual(len(saved.decode().split("\r\n")), 22)
         # Download pressed while the next batch is being made saves the batch in view.
+        self.page.set_text("Template", "")
         self.page.set_text("Count", "1000000")
         Select(self.page.control("File type")).select_by_visible_text("JSON")
         for old in self.page.downloads.glob("*"):
@@ -599,6 +764,10 @@ class InterfaceTest(unittest.TestCase):
             const text = document.getElementById('macbatch-worker').textContent + `
               self.onmessage = async (event) => {
                 const mb = await ready;
+                if (event.data === 'presets') {
+                  self.postMessage(mb.presets);
+                  return;
+                }
                 try {
                   self.postMessage({text: mb.batch(event.data)});
                 } catch (error) {
@@ -646,6 +815,29 @@ class InterfaceTest(unittest.TestCase):
             ("{count: 3, seed: 7, joined: true, separator: '\\uD83D\\uDE00'}",
              ["-n", "3", "--seed", "7", "--joined", "\U0001F600"], None),
             ("{count: 3, seed: 7, wrap: true, prefix: '\\uDFFF'}", None, "prefix"),
+            # Shards: 'K/N' or [K, N], as --shard K/N, refused with its words.
+            ("{count: 5, seed: 7, shard: '3/8'}", ["-n", "5", "--seed", "7", "--shard", "3/8"], None),
+            ("{count: 5, seed: 7, shard: [8, 8], pool: {prefixes: '70:B3:D5:12:30:00/36'}}",
+             ["-n", "5", "--seed", "7", "--shard", "8/8", "--block", "70:B3:D5:12:30:00/36"], None),
+            ("{count: 513, seed: 7, shard: '8/8', pool: {prefixes: '70:B3:D5:12:30:00/36'}}",
+             ["-n", "513", "--seed", "7", "--shard", "8/8", "--block", "70:B3:D5:12:30:00/36"], "count"),
+            ("{count: 5, shard: '1/2'}", ["-n", "5", "--shard", "1/2"], "shard"),
+            ("{count: 5, seed: 7, shard: '1/2', distinct: false}",
+             ["-n", "5", "--seed", "7", "--shard", "1/2", "--allow-duplicates"], "shard"),
+            ("{count: 5, seed: 7, shard: '0/2'}", ["-n", "5", "--seed", "7", "--shard", "0/2"], "shard"),
+            # Templates: set as an object or as NAME=VALUE lines; a CR LF batch in a template's line ends.
+            ("{count: 4, seed: 7, template: '{n:03}\\t{mac:bare}\\t{site:json}', set: {site: 'a \"b\"'}, crlf: true,"
+             " lower: true, prefix: 'first', suffix: 'last'}",
+             ["-n", "4", "--seed", "7", "--template", "{n:03}\t{mac:bare}\t{site:json}", "--set", 'site=a "b"',
+              "--crlf", "--lower", "--prefix", "first", "--suffix", "last"], None),
+            ("{count: 2, seed: 7, preset: 'kea-reservations', set: ['hostname=lab-']}",
+             ["-n", "2", "--seed", "7", "--preset", "kea-reservations", "--set", "hostname=lab-"], None),
+            ("{count: 2, seed: 7, template: '{mac}', set: ['site']}", ["-n", "2", "--template", "{mac}", "--set", "site"],
+             "set"),
+            ("{count: 2, seed: 7, preset: 'no-such'}", None, "preset"),
+            ("{count: 2, seed: 7, template: '{mac}', preset: 'csv'}", None, "preset"),
+            ("{count: 2, seed: 7, template: '{mac}', joined: true}", None, "joined"),
+            ("{count: 2, seed: 7, template: '{mac}', json: true}", None, "template"),
         ]
         for options, arguments, field in cases:
             with self.subTest(options=options):
@@ -660,6 +852,19 @@ class InterfaceTest(unittest.TestCase):
                     self.assertEqual(answer.get("field"), field, answer)
                     if expected is not None:  # the command line refuses it with the same words
                         self.assertIn(answer["message"], expected)
+
+    def test_every_preset_gives_what_the_command_line_gives(self):
+        presets = self.driver.execute_script("return batchOf('presets')")
+        listed = cli("--list-presets").decode()
+        self.assertEqual([p["name"] for p in presets], re.findall(r"^(\S+)", listed, re.M))
+        for preset in presets:
+            settings = [f"{s['name']}=lab0" for s in preset["settings"] if s["required"]]
+            with self.subTest(preset=preset["name"]):
+                answer = self.driver.execute_script(
+                    "return batchOf(arguments[0])", {"count": 3, "seed": "11", "preset": preset["name"], "set": settings})
+                expected = cli("-n", "3", "--seed", "11", "--preset", preset["name"],
+                               *[word for setting in settings for word in ("--set", setting)])
+                self.assertEqual(answer.get("text"), expected.decode(), answer)
 
 
 class WithoutScriptsTest(unittest.TestCase):
