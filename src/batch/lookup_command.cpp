@@ -21,6 +21,18 @@ bool lookUpOne(std::string_view text, const Registry& registry, const LookupLayo
   return true;
 }
 
+// The octets the prefix reaches into, in colon form, and its length.
+void appendBlock(std::string& buffer, const Assignment& assignment, bool lowerCase) {
+  const std::size_t start = buffer.size();
+  appendMacAddress(buffer, assignment.base, MacFormat::colon, lowerCase);
+  const std::size_t octets = (assignment.prefixBits + 7u) / 8u;
+  buffer.resize(start + octets * 3 - 1);
+  buffer += '/';
+  buffer += std::to_string(assignment.prefixBits);
+}
+
+std::string notAnAddress(std::string_view text) { return quotedInput(text) + " is not an address"; }
+
 }  // namespace
 
 bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& registry,
@@ -40,7 +52,20 @@ std::optional<std::string> lookUpLine(std::string_view line, const Registry& reg
                                       const LookupLayout& layout, BufferedWriter& out) {
   const std::string_view text = trimmedLine(line);
   if (text.empty() || lookUpOne(text, registry, layout, out)) return std::nullopt;
-  return quotedInput(text) + " is not an address";
+  return notAnAddress(text);
+}
+
+std::variant<std::optional<AddressOwner>, std::string> lookUpOwner(std::string_view text,
+                                                                   const Registry& registry) {
+  const std::string_view trimmed = trimmedLine(text);
+  const std::optional<MacAddress> address = parseMacAddress(trimmed);
+  if (!address) return notAnAddress(trimmed);
+  if (addressKindLabel(*address)) return std::nullopt;
+  const std::optional<Assignment> assignment = registry.lookup(*address);
+  if (!assignment) return std::nullopt;
+  AddressOwner owner{std::string(assignment->organisation), {}};
+  appendBlock(owner.block, *assignment, false);
+  return owner;
 }
 
 std::size_t listVendors(std::string_view filter, const Registry& registry, const LookupLayout& layout,
@@ -49,14 +74,7 @@ std::size_t listVendors(std::string_view filter, const Registry& registry, const
   for (const Assignment& assignment : matches) {
     if (out.stopped()) break;
     std::string& buffer = out.buffer();
-    // The octets the prefix reaches into, in colon form, and its length: "XX:XX:XX/24",
-    // "XX:XX:XX:X0/28", "XX:XX:XX:XX:X0/36".
-    const std::size_t start = buffer.size();
-    appendMacAddress(buffer, assignment.base, MacFormat::colon, layout.lowerCase);
-    const std::size_t octets = (assignment.prefixBits + 7u) / 8u;
-    buffer.resize(start + octets * 3 - 1);
-    buffer += '/';
-    buffer += std::to_string(assignment.prefixBits);
+    appendBlock(buffer, assignment, layout.lowerCase);
     buffer += '\t';
     buffer += assignment.organisation;
     buffer += layout.lineEnd;
