@@ -8,7 +8,10 @@
 //
 // A request that cannot be met throws a MacbatchError whose `field` names the
 // option at fault: 'count', 'pool', 'vendor', 'prefixes', 'exclude', 'seed',
-// 'format', 'separator', 'prefix' or 'suffix'.
+// 'shard', 'format', 'separator', 'prefix' or 'suffix'.
+//
+// shard: 'K/N' or [K, N], with a seed: part K of N disjoint parts of the
+// seeded batch, as macbatch-cli --shard K/N makes it.
 
 class MacbatchError extends Error {
   constructor(field, message) {
@@ -69,6 +72,8 @@ async function createMacbatch(moduleOptions) {
       excludeFiles: (Array.isArray(o.excludeFiles) ? o.excludeFiles : []).map((file) => ({name: text(file.name, 'exclude'),
                                                            text: text(file.text, 'exclude')})),
       seed: wholeNumber(o.seed, 'seed'),
+      shard: Array.isArray(o.shard) && o.shard.length === 2
+        ? `${wholeNumber(o.shard[0], 'shard')}/${wholeNumber(o.shard[1], 'shard')}` : text(o.shard, 'shard'),
       format: o.format || 'colon',
       lower: !!o.lower,
       joined: !!o.joined,
@@ -85,7 +90,7 @@ async function createMacbatch(moduleOptions) {
   // A batch drawn in steps, for callers that show progress. print(layout)
   // gives the same addresses as UTF-8 bytes in any layout (the options given
   // here, changed by `layout`); call close() after.
-  const knownOptions = ['count', 'pool', 'distinct', 'exclude', 'excludeFiles', 'seed', 'format', 'lower', 'joined',
+  const knownOptions = ['count', 'pool', 'distinct', 'exclude', 'excludeFiles', 'seed', 'shard', 'format', 'lower', 'joined',
                         'separator', 'wrap', 'prefix', 'suffix', 'crlf', 'showVendor', 'json'];
 
   // What the command line refuses is refused here too: a misspelt option would otherwise be

@@ -8,7 +8,8 @@
 namespace macbatch {
 
 std::optional<RequestProblem> countProblem(std::uint64_t count, const AddressPool& pool,
-                                           std::span<const std::uint64_t> excluded, bool distinct) {
+                                           std::span<const std::uint64_t> excluded, bool distinct,
+                                           Shard shard) {
   const std::uint64_t available = pool.size() - excluded.size();
   // The broadcast address is never in a batch: it is not counted as excluded by the user.
   const std::optional<std::uint64_t> broadcast = pool.indexOf(macAddressMask);
@@ -17,10 +18,16 @@ std::optional<RequestProblem> countProblem(std::uint64_t count, const AddressPoo
   const std::uint64_t userExcluded = poolSize - available;
   if (count == 0) return std::nullopt;
   if (available == 0) return RequestProblem{RequestField::count, "every address of the pool is excluded"};
-  if (count <= available || !distinct) return std::nullopt;
+  const std::uint64_t held = shard.placesWithin(available);
+  if (count <= held || !distinct) return std::nullopt;
   std::string holds = std::to_string(available) + " distinct addresses";
   if (userExcluded > 0)
     holds += " (" + std::to_string(poolSize) + " less " + std::to_string(userExcluded) + " excluded)";
+  if (!shard.whole()) {
+    return RequestProblem{RequestField::count, "cannot make " + std::to_string(count) + " distinct addresses in shard " +
+                                                   shard.text() + ": it holds only " + std::to_string(held) +
+                                                   " of the pool's " + holds};
+  }
   return RequestProblem{RequestField::count, "cannot make " + std::to_string(count) +
                                                  " distinct addresses: the pool holds only " + holds};
 }
@@ -75,9 +82,11 @@ std::vector<std::uint64_t> poolIndicesOf(std::span<const MacAddress> addresses, 
 std::variant<BatchDraw, RequestProblem> BatchDraw::start(const AddressSource& source,
                                                          std::vector<std::uint64_t> excluded,
                                                          std::uint64_t count, bool distinct,
-                                                         RandomSource& random) {
-  if (auto problem = countProblem(count, source.pool(), excluded, distinct)) return *problem;
-  return BatchDraw(source, UniqueSampler(source.pool().size(), std::move(excluded), count, distinct, random),
+                                                         RandomSource& random, Shard shard) {
+  if (!shard.whole() && !distinct) return RequestProblem{RequestField::shard, *shardProblem(true, false)};
+  if (auto problem = countProblem(count, source.pool(), excluded, distinct, shard)) return *problem;
+  return BatchDraw(source,
+                   UniqueSampler(source.pool().size(), std::move(excluded), count, distinct, random, shard),
                    count);
 }
 

@@ -15,6 +15,7 @@
 #include "batch/address_source.h"
 #include "batch/batch_layout.h"
 #include "batch/random_source.h"
+#include "batch/shard.h"
 #include "batch/unique_sampler.h"
 #include "core/registry.h"
 
@@ -31,7 +32,7 @@ struct PoolRequest {
 };
 
 // Which part of a request cannot be met, and why (without the option's name).
-enum class RequestField { vendor, count };
+enum class RequestField { vendor, count, shard };
 struct RequestProblem {
   RequestField field;
   std::string message;
@@ -49,19 +50,22 @@ std::variant<AddressSource, RequestProblem> chooseSource(const PoolRequest& requ
 std::vector<std::uint64_t> poolIndicesOf(std::span<const MacAddress> addresses, const AddressPool& pool);
 
 // Why `count` addresses cannot be drawn from `pool` less the `excluded` indices
-// (as poolIndicesOf gives them), if they cannot.
+// (as poolIndicesOf gives them), or from the shard's part of them, if they cannot.
 std::optional<RequestProblem> countProblem(std::uint64_t count, const AddressPool& pool,
-                                           std::span<const std::uint64_t> excluded, bool distinct);
+                                           std::span<const std::uint64_t> excluded, bool distinct,
+                                           Shard shard = {});
 
 // The draws of one batch, printed as they are made. The source and the random
 // source outlive it.
 class BatchDraw {
  public:
-  // A problem when the count is more than the pool holds, less what is excluded.
+  // A problem when the count is more than the pool (or the shard) holds, less
+  // what is excluded, or when the draws may repeat and a shard is asked for.
+  // Whether the random source is seeded is the caller's to check (shardProblem).
   static std::variant<BatchDraw, RequestProblem> start(const AddressSource& source,
                                                        std::vector<std::uint64_t> excluded,
                                                        std::uint64_t count, bool distinct,
-                                                       RandomSource& random);
+                                                       RandomSource& random, Shard shard = {});
 
   // The next address; at most count() of them.
   MacAddress next();

@@ -16,10 +16,16 @@ std::array<std::uint64_t, 4> keyFrom(RandomSource& random) {
 }  // namespace
 
 UniqueSampler::UniqueSampler(std::uint64_t poolSize, std::vector<std::uint64_t> excluded, std::uint64_t count,
-                             bool distinct, RandomSource& random)
-    : random_(random), available_(poolSize - excluded.size()), remaining_(count) {
+                             bool distinct, RandomSource& random, Shard shard)
+    : random_(random),
+      available_(poolSize - excluded.size()),
+      remaining_(count),
+      place_(shard.firstPlace()),
+      step_(shard.step()) {
   assert((count == 0 || available_ > 0) && "a draw from a pool with nothing left");
-  assert((!distinct || count <= available_) && "more distinct addresses asked for than the pool holds");
+  assert((!distinct || count <= shard.placesWithin(available_)) &&
+         "more distinct addresses asked for than the shard holds");
+  assert((distinct || shard.whole()) && "a shard of draws that may repeat");
   for (std::size_t i = 0; i < excluded.size(); ++i) excluded[i] -= i;
   excludedLessRank_ = std::move(excluded);
   if (distinct) order_.emplace(available_, keyFrom(random_));
@@ -34,8 +40,8 @@ std::uint64_t UniqueSampler::next() {
   if (readyAt_ == readyCount_) {
     // Never past the count: a permutation's later places cost as much as any.
     readyCount_ = static_cast<std::size_t>(std::min<std::uint64_t>(lookAhead, remaining_));
-    order_->fill(place_, std::span(ready_).first(readyCount_));
-    place_ += readyCount_;
+    order_->fill(place_, std::span(ready_).first(readyCount_), step_);
+    place_ += readyCount_ * step_;
     remaining_ -= readyCount_;
     readyAt_ = 0;
   }

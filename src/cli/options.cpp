@@ -34,6 +34,9 @@ CLI::Validator wholeNumber(std::string what) {
       "", "");
 }
 
+const CLI::Validator shardCheck(
+    [](std::string& text) { return parseShard(text) ? std::string() : notAShardMessage(text); }, "", "");
+
 const CLI::Validator prefixCheck(
     [](std::string& text) { return parseOui(text) ? std::string() : quotedText(text) + " is not a prefix"; },
     "", "");
@@ -54,6 +57,12 @@ from xoshiro256** seeded through SplitMix64 instead, so that the same N and opti
 give the same addresses on every platform. Distinct addresses are the first N places
 of a random order over the whole pool, keyed by that generator: no address comes
 twice, and memory does not grow with N.
+
+--shard K/N makes the places K-1, K-1+N, K-1+2N, ... of that order instead, so
+that N jobs given the same seed and options, each asking for C addresses, make
+disjoint batches whose union is the first N*C addresses of the unsharded batch.
+Excluded addresses are skipped in the same order for every shard; a shard needs
+--seed, and cannot be taken with --allow-duplicates.
 
 No address is multicast of the program's own accord: the window's table is used
 without its three members with the group bit (09:00:6A, 11:00:AA, 47:54:43), --vendor
@@ -87,6 +96,7 @@ Examples:
   macbatch-cli -n 10 --local --json
   macbatch-cli -n 50 --joined --wrap --crlf -o batch.txt    the window's copy text
   macbatch-cli -n 1000 --exclude used.txt --seed 42 --show-vendor
+  macbatch-cli -n 500 --seed 7 --shard 3/8   job 3 of 8: no address of the other seven
   macbatch-cli --list-vendors intel
   macbatch-cli --lookup 00:1B:21:3A:4F:10 02:00:00:00:00:01
   macbatch-cli -n 10 --block 70:B3:D5:12:30:00/36        from an MA-S block
@@ -141,7 +151,7 @@ std::string unexpectedArgumentsMessage(const CLI::App& app) {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, registry, output, listFilter, vendor, lookupFirst, from;
+  std::string count, seed, shard, registry, output, listFilter, vendor, lookupFirst, from;
   std::vector<std::string> ouis, blocks, excludes, addresses;
   bool local = false, allowDuplicates = false, multicast = false, force = false;
   PrintDeclared print;
@@ -155,6 +165,7 @@ struct Parser {
   CLI::Option* vendor;
   CLI::Option* oui;
   CLI::Option* seed;
+  CLI::Option* shard;
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
@@ -210,6 +221,11 @@ struct Parser {
                ->type_name("N")
                ->check(wholeNumber("a seed (a whole number below 2^64)"))
                ->group(makeGroup);
+    shard = app.add_option("--shard", d.shard,
+                           "Make part K of N disjoint parts of the seeded batch (needs --seed); see below")
+                ->type_name("K/N")
+                ->check(shardCheck)
+                ->group(makeGroup);
     listVendors =
         app.add_option("--list-vendors", d.listFilter,
                        "Print the blocks (prefix/length) whose organisation contains TEXT, and exit")
@@ -238,7 +254,7 @@ struct Parser {
                  ->group(sourceGroup);
 
     for (CLI::Option* generationOnly : {count, vendor, oui, block, local, duplicates, multicast, exclude,
-                                        seed, d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
+                                        seed, shard, d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
                                         d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption}) {
       lookup->excludes(generationOnly);
       listVendors->excludes(generationOnly);
@@ -271,6 +287,13 @@ struct Parser {
         ->group("Other");
   }
 
+  // A shard of a batch that no two jobs would make alike, or whose parts could overlap.
+  std::optional<std::string> shardError() const {
+    if (shard->count() == 0) return std::nullopt;
+    const std::optional<std::string> problem = shardProblem(seed->count() > 0, !d.allowDuplicates);
+    return problem ? std::optional("--shard: " + *problem) : std::nullopt;
+  }
+
   // A prefix whose addresses would all be multicast, unless --multicast asks for them.
   std::optional<std::string> multicastPrefixError() const {
     if (d.multicast) return std::nullopt;
@@ -297,6 +320,7 @@ struct Parser {
     o.multicast = d.multicast;
     o.excludeFiles = d.excludes;
     if (seed->count() > 0) o.seed = *parseWholeNumber(d.seed);
+    if (shard->count() > 0) o.shard = *parseShard(d.shard);
     o.vendorFilter = d.listFilter;
     if (lookup->count() > 0 && d.lookupFirst != noLookupAddress) o.lookupAddresses.push_back(d.lookupFirst);
     o.lookupAddresses.insert(o.lookupAddresses.end(), d.addresses.begin(), d.addresses.end());
@@ -375,6 +399,7 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
     return usageError(error.what());
   }
   if (const std::optional<std::string> error = parser.multicastPrefixError()) return usageError(*error);
+  if (const std::optional<std::string> error = parser.shardError()) return usageError(*error);
   if (const std::optional<std::string> error = optionForeignToSubcommand(parser)) return usageError(*error);
   CliOptions options = parser.result();
   if (options.command == Command::ledger) {

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch/shard.h"
 #include "core/mac_address.h"
 #include "core/mac_block.h"
 
@@ -56,6 +57,7 @@ struct CliOptions {
   bool multicast = false;  // --oui may name a prefix with the group bit
   std::vector<std::string> excludeFiles;
   std::optional<std::uint64_t> seed;
+  Shard shard;  // --shard; the whole batch when not given
   std::string vendorFilter;                  // --list-vendors; empty lists all
   std::vector<std::string> lookupAddresses;  // --lookup; empty reads standard input
 

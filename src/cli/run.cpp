@@ -119,7 +119,15 @@ PoolRequest poolRequestOf(const CliOptions& options) {
 }
 
 std::string cliMessage(const RequestProblem& problem) {
-  return problem.field == RequestField::vendor ? "--vendor: " + problem.message : problem.message;
+  switch (problem.field) {
+    case RequestField::vendor:
+      return "--vendor: " + problem.message;
+    case RequestField::shard:
+      return "--shard: " + problem.message;
+    case RequestField::count:
+      break;
+  }
+  return problem.message;
 }
 
 // The pool indices of the addresses the --exclude files list.
@@ -151,7 +159,7 @@ int generate(const CliOptions& options, RunStreams& streams) {
   std::vector<std::uint64_t> excluded = excludedIndices(options, source.pool());
   const std::unique_ptr<RandomSource> random = randomSourceOf(options);
   auto started =
-      BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates, *random);
+      BatchDraw::start(source, std::move(excluded), options.count, !options.allowDuplicates, *random, options.shard);
   if (const RequestProblem* problem = std::get_if<RequestProblem>(&started))
     throw Unmet(cliMessage(*problem));
   BatchDraw& draw = std::get<BatchDraw>(started);

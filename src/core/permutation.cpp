@@ -77,10 +77,11 @@ std::uint64_t KeyedPermutation::placeOf(std::uint64_t value) const {
   return place;
 }
 
-void KeyedPermutation::fill(std::uint64_t first, std::span<std::uint64_t> out) const {
-  assert(first <= size_ && out.size() <= size_ - first && "places beyond the permutation's domain");
+void KeyedPermutation::fill(std::uint64_t first, std::span<std::uint64_t> out, std::uint64_t step) const {
+  assert(step > 0 && (out.empty() || (first < size_ && (out.size() - 1) <= (size_ - 1 - first) / step)) &&
+         "places beyond the permutation's domain");
   if (size_ <= exactShuffleLimit) {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = shuffled_[first + i];
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = shuffled_[first + i * step];
     return;
   }
   // Up to `lanes` places walk side by side; those that have landed inside
@@ -90,7 +91,7 @@ void KeyedPermutation::fill(std::uint64_t first, std::span<std::uint64_t> out) c
   for (std::size_t start = 0; start < out.size(); start += lanes) {
     std::size_t busy = std::min(lanes, out.size() - start);
     for (std::size_t i = 0; i < busy; ++i) {
-      walking[i] = first + start + i;
+      walking[i] = first + (start + i) * step;
       target[i] = start + i;
     }
     while (busy > 0) {

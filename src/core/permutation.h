@@ -51,10 +51,10 @@ class KeyedPermutation {
   // The place whose value is `value` (below size()): at(placeOf(v)) == v. As
   // fast as at(): the network runs backwards and walks its cycles back.
   std::uint64_t placeOf(std::uint64_t value) const;
-  // at(first), at(first + 1), ... into `out`: the same values as one at a
-  // time, several times faster, since the walks of many places go side by
-  // side instead of waiting on each other's multiplies.
-  void fill(std::uint64_t first, std::span<std::uint64_t> out) const;
+  // at(first), at(first + step), at(first + 2 * step), ... into `out`: the
+  // same values as one at a time, several times faster, since the walks of
+  // many places go side by side instead of waiting on each other's multiplies.
+  void fill(std::uint64_t first, std::span<std::uint64_t> out, std::uint64_t step = 1) const;
 
  private:
   std::uint64_t encrypt(std::uint64_t block) const;

@@ -53,6 +53,7 @@ WebRequest requestOf(const val& options) {
   for (unsigned i = 0, n = files["length"].as<unsigned>(); i < n; ++i)
     request.exclude.push_back(ExcludeList{textOf(files[i], "name"), textOf(files[i], "text")});
   request.seed = textOf(options, "seed");
+  request.shard = textOf(options, "shard");
   return request;
 }
 

@@ -10,7 +10,17 @@
 namespace macbatch {
 namespace {
 
-std::string_view fieldOf(RequestField field) { return field == RequestField::vendor ? "vendor" : "count"; }
+std::string_view fieldOf(RequestField field) {
+  switch (field) {
+    case RequestField::vendor:
+      return "vendor";
+    case RequestField::shard:
+      return "shard";
+    case RequestField::count:
+      break;
+  }
+  return "count";
+}
 
 // A word of the prefix list: a block as --block takes it, else a prefix as --oui takes it.
 std::variant<MacBlock, std::string> parseBlock(std::string_view word) {
@@ -93,6 +103,13 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
   } else {
     return FieldProblem{"seed", quotedInput(seedText) + " is not a whole number"};
   }
+  Shard shard;
+  if (const std::string_view shardText = trimmedLine(request.shard); !shardText.empty()) {
+    const std::optional<Shard> parsed = parseShard(shardText);
+    if (!parsed) return FieldProblem{"shard", notAShardMessage(shardText)};
+    if (auto problem = shardProblem(!seedText.empty(), request.distinct)) return FieldProblem{"shard", *problem};
+    shard = *parsed;
+  }
 
   PoolRequest pool;
   switch (request.pool) {
@@ -130,14 +147,14 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
   }
   std::vector<std::uint64_t> excluded = poolIndicesOf(excludedAddresses, batch->source_->pool());
 
-  if (auto problem = countProblem(*count, batch->source_->pool(), excluded, request.distinct))
+  if (auto problem = countProblem(*count, batch->source_->pool(), excluded, request.distinct, shard))
     return FieldProblem{"count", std::move(problem->message)};
   if (*count > pageCountLimit) {
     return FieldProblem{"count", "the page makes at most " + std::to_string(pageCountLimit) +
                                      " addresses at once; macbatch-cli makes more"};
   }
   auto started =
-      BatchDraw::start(*batch->source_, std::move(excluded), *count, request.distinct, *batch->random_);
+      BatchDraw::start(*batch->source_, std::move(excluded), *count, request.distinct, *batch->random_, shard);
   if (RequestProblem* problem = std::get_if<RequestProblem>(&started))
     return FieldProblem{std::string(fieldOf(problem->field)), std::move(problem->message)};
   batch->draw_.emplace(std::move(std::get<BatchDraw>(started)));

@@ -38,9 +38,10 @@ struct WebRequest {
   bool distinct = true;
   std::vector<ExcludeList> exclude;
   std::string seed;  // empty: the browser's generator
+  std::string shard;  // "K/N" as --shard takes it; empty: the whole batch
 };
 
-// `field` names the form's control: "count", "vendor", "prefixes", "exclude" or "seed".
+// `field` names the form's control: "count", "vendor", "prefixes", "exclude", "seed" or "shard".
 struct FieldProblem {
   std::string field;
   std::string message;

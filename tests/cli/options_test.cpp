@@ -72,6 +72,13 @@ TEST(ParseOptions, EachOptionReachesItsField) {
   EXPECT_EQ(o.outputFile, "out.txt");
 }
 
+TEST(ParseOptions, ShardIsKOfNAndTheWholeBatchWithout) {
+  EXPECT_TRUE(parsed({"--seed", "3"}).shard.whole());
+  const CliOptions o = parsed({"--seed", "3", "--shard", "7/64"});
+  EXPECT_EQ(o.shard.number, 7u);
+  EXPECT_EQ(o.shard.of, 64u);
+}
+
 TEST(ParseOptions, JoinedTakesAnOptionalSeparator) {
   struct Case {
     std::vector<std::string> arguments;
@@ -195,6 +202,13 @@ TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
        "--oui: '01:00:5E' has the group (multicast) bit set in its first octet; add --multicast"},
       {{"--oui", "00:11:22", "--oui", "ff-ff-ff"}, "--oui: 'ff-ff-ff' has the group (multicast) bit set"},
       {{"--lookup", "--multicast"}, "--lookup"},
+      {{"--seed", "1", "--shard", "0/4"}, "--shard: '0/4' is not a shard (K/N, a whole K from 1 to N)"},
+      {{"--seed", "1", "--shard", "5/4"}, "--shard: '5/4' is not a shard"},
+      {{"--seed", "1", "--shard", "3"}, "--shard: '3' is not a shard"},
+      {{"--shard", "1/2"}, "--shard: a shard needs a seed"},
+      {{"--seed", "1", "--shard", "1/2", "--allow-duplicates"}, "--shard: shards of a batch that allows duplicates"},
+      {{"--lookup", "--seed", "1", "--shard", "1/2"}, "--lookup"},
+      {{"--seed", "1", "--shard", "1/2", "registry", "info"}, "does not apply to 'registry info'"},
       {{"registry"}, "subcommand"},
       {{"registry", "info", "--force"}, "--force"},
       // Options before a subcommand that does not use them are refused, not dropped.

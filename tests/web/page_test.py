@@ -646,6 +646,16 @@ class InterfaceTest(unittest.TestCase):
             ("{count: 3, seed: 7, joined: true, separator: '\\uD83D\\uDE00'}",
              ["-n", "3", "--seed", "7", "--joined", "\U0001F600"], None),
             ("{count: 3, seed: 7, wrap: true, prefix: '\\uDFFF'}", None, "prefix"),
+            # Shards: 'K/N' or [K, N], as --shard K/N, refused with its words.
+            ("{count: 5, seed: 7, shard: '3/8'}", ["-n", "5", "--seed", "7", "--shard", "3/8"], None),
+            ("{count: 5, seed: 7, shard: [8, 8], pool: {prefixes: '70:B3:D5:12:30:00/36'}}",
+             ["-n", "5", "--seed", "7", "--shard", "8/8", "--block", "70:B3:D5:12:30:00/36"], None),
+            ("{count: 513, seed: 7, shard: '8/8', pool: {prefixes: '70:B3:D5:12:30:00/36'}}",
+             ["-n", "513", "--seed", "7", "--shard", "8/8", "--block", "70:B3:D5:12:30:00/36"], "count"),
+            ("{count: 5, shard: '1/2'}", ["-n", "5", "--shard", "1/2"], "shard"),
+            ("{count: 5, seed: 7, shard: '1/2', distinct: false}",
+             ["-n", "5", "--seed", "7", "--shard", "1/2", "--allow-duplicates"], "shard"),
+            ("{count: 5, seed: 7, shard: '0/2'}", ["-n", "5", "--seed", "7", "--shard", "0/2"], "shard"),
         ]
         for options, arguments, field in cases:
             with self.subTest(options=options):
