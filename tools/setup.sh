@@ -11,7 +11,10 @@ packages=(
   help2man lintian dpkg-dev man-db unzip
   libsqlite3-dev sqlite3 postgresql libpq-dev libcurl4-openssl-dev openssl faketime
   emscripten chromium chromium-driver python3-selenium
+  nodejs node-typescript
 )
+# Debian's npm only where none is on PATH: it conflicts with a nodejs from elsewhere, which brings its own.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "batch/lookup_command.h"
 #include "core/batch_scripts.h"
@@ -173,6 +174,22 @@ val lookUp(const std::string& text, const val& options, double firstLine, const 
   return result;
 }
 
+// One address's owner: {organisation, block}, null where --lookup names none, or {error}.
+val ownerOf(const std::string& text) {
+  const std::variant<std::optional<AddressOwner>, std::string> answer = lookUpOwner(text, Registry::builtIn());
+  if (const std::string* error = std::get_if<std::string>(&answer)) {
+    val result = val::object();
+    result.set("error", *error);
+    return result;
+  }
+  const std::optional<AddressOwner>& owner = std::get<std::optional<AddressOwner>>(answer);
+  if (!owner) return val::null();
+  val result = val::object();
+  result.set("organisation", owner->organisation);
+  result.set("block", owner->block);
+  return result;
+}
+
 // As --list-vendors: the MA-L blocks whose organisation contains the text.
 val vendorBlocks(const std::string& text) {
   StringSink sink;
@@ -208,6 +225,7 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("printInParts", &BatchRun::printInParts)
       .function("printForView", &BatchRun::printForView);
   emscripten::function("lookUp", &macbatch::lookUp);
+  emscripten::function("ownerOf", &macbatch::ownerOf);
   emscripten::function("vendorBlocks", &macbatch::vendorBlocks);
   emscripten::function("windowScripts", &macbatch::windowScripts);
 }

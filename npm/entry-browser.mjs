@@ -1,0 +1,6 @@
+
+// Browsers: the WebAssembly is fetched from beside this module, wherever the
+// page that imports it lies.
+export function createMacbatch(options) {
+  return createMacbatchForPrograms({locateFile: (name) => new URL(name, import.meta.url).href, ...options});
+}
