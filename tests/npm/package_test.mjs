@@ -2,11 +2,13 @@
 // import and require, its batches against macbatch-cli's bytes, its shards,
 // its errors and its type declarations.
 import assert from 'node:assert/strict';
-import {execFileSync, spawnSync} from 'node:child_process';
-import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {execFile, execFileSync, spawnSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
+import {promisify} from 'node:util';
 import {after, before, describe, it} from 'node:test';
 
 const project = process.env.MACBATCH_PROJECT;
@@ -140,6 +142,57 @@ describe('lookup', () => {
       assert.equal(mb.lookup(address), null, address);
     }
   });
+});
+
+describe('in a browser', () => {
+  const chromium = '/usr/bin/chromium';
+  const found = spawnSync(chromium, ['--version']).status === 0;
+  it('the ES module fetches its WebAssembly from beside itself and gives macbatch-cli\'s batch',
+     {skip: !found && 'no chromium'}, async () => {
+       // The project's folder over HTTP on 127.0.0.1, the package found through an import map.
+       writeFileSync(path.join(project, 'page.html'), `<!doctype html>
+<script type="importmap">{"imports": {"macbatch": "./node_modules/macbatch/browser.mjs"}}</script>
+<pre id="answer"></pre>
+<script type="module">
+import {createMacbatch} from 'macbatch';
+const answer = document.getElementById('answer');
+try {
+  const mb = await createMacbatch();
+  answer.textContent = JSON.stringify({batch: mb.batch(25, {seed: 6, shard: '2/3'}), owner: mb.lookup('00:1B:63:84:45:E6')});
+} catch (error) {
+  answer.textContent = JSON.stringify({error: String(error)});
+}
+</script>
+`);
+       const types = {'.html': 'text/html', '.mjs': 'text/javascript', '.wasm': 'application/wasm'};
+       const server = createServer((request, response) => {
+         const file = path.join(project, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+         try {
+           const body = readFileSync(file);
+           response.writeHead(200, {'content-type': types[path.extname(file)] || 'application/octet-stream'});
+           response.end(body);
+         } catch {
+           response.writeHead(404).end();
+         }
+       });
+       await new Promise((listening) => server.listen(0, '127.0.0.1', listening));
+       const profile = mkdtempSync(path.join(tmpdir(), 'macbatch-npm-browser-'));
+       try {
+         const {stdout} = await promisify(execFile)(chromium, [
+           '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+           // Nothing leaves the machine: every request but 127.0.0.1's goes nowhere.
+           '--proxy-server=127.0.0.1:9', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+           '--virtual-time-budget=30000', '--dump-dom', `http://127.0.0.1:${server.address().port}/page.html`,
+         ], {timeout: 120000, maxBuffer: 1 << 24});
+         const shown = JSON.parse(/<pre id="answer">(.*)<\/pre>/s.exec(stdout)[1].replace(/&amp;/g, '&'));
+         assert.deepEqual(shown, {batch: lines(cli('-n', '25', '--seed', '6', '--shard', '2/3')),
+                                  owner: {organisation: 'Apple, Inc.', block: '00:1B:63/24'}});
+       } finally {
+         server.close();
+         rmSync(profile, {recursive: true, force: true});
+       }
+     });
 });
 
 describe('index.d.ts', () => {
