@@ -2,7 +2,7 @@
 # Builds every flavour and runs every test: the native ones under ASan and
 # UBSan, then each fuzzer for a few seconds, then the Windows ones under Wine,
 # then every target with Clang (built only), then the web page in a headless
-# browser and the npm package in Node.js, then the packages.
+# browser and the npm package in Node.js, then the packages and the Python module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +42,12 @@ bash tests/npm/npm_test.sh "build/npm/macbatch-$version.tgz" build/native/src/cl
 echo "== packages =="
 bash tools/package.sh
 python3 tests/packages/package_test.py build/packages build/windows
+
+# The Python module from the package's build, held to that build's macbatch-cli, with the ledger
+# on both stores.
+echo "== python =="
+PYTHONPATH="$PWD/build/package/src/python" MACBATCH_CLI="$PWD/build/package/src/cli/macbatch-cli" \
+  bash tests/ledger/with_postgres.sh /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python
 
 # Little memory, with the package's build: AddressSanitizer cannot run under a limit of virtual memory.
 echo "== memory =="

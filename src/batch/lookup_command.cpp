@@ -21,16 +21,6 @@ bool lookUpOne(std::string_view text, const Registry& registry, const LookupLayo
   return true;
 }
 
-// The octets the prefix reaches into, in colon form, and its length.
-void appendBlock(std::string& buffer, const Assignment& assignment, bool lowerCase) {
-  const std::size_t start = buffer.size();
-  appendMacAddress(buffer, assignment.base, MacFormat::colon, lowerCase);
-  const std::size_t octets = (assignment.prefixBits + 7u) / 8u;
-  buffer.resize(start + octets * 3 - 1);
-  buffer += '/';
-  buffer += std::to_string(assignment.prefixBits);
-}
-
 std::string notAnAddress(std::string_view text) { return quotedInput(text) + " is not an address"; }
 
 }  // namespace
@@ -63,9 +53,14 @@ std::variant<std::optional<AddressOwner>, std::string> lookUpOwner(std::string_v
   if (addressKindLabel(*address)) return std::nullopt;
   const std::optional<Assignment> assignment = registry.lookup(*address);
   if (!assignment) return std::nullopt;
-  AddressOwner owner{std::string(assignment->organisation), {}};
-  appendBlock(owner.block, *assignment, false);
-  return owner;
+  return AddressOwner{std::string(assignment->organisation), assignmentBlockText(*assignment)};
+}
+
+std::string assignmentBlockText(const Assignment& assignment, bool lowerCase) {
+  std::string text = formatMacAddress(assignment.base, MacFormat::colon, lowerCase);
+  const std::size_t octets = (assignment.prefixBits + 7u) / 8u;
+  text.resize(octets * 3 - 1);
+  return text + "/" + std::to_string(assignment.prefixBits);
 }
 
 std::size_t listVendors(std::string_view filter, const Registry& registry, const LookupLayout& layout,
@@ -74,7 +69,7 @@ std::size_t listVendors(std::string_view filter, const Registry& registry, const
   for (const Assignment& assignment : matches) {
     if (out.stopped()) break;
     std::string& buffer = out.buffer();
-    appendBlock(buffer, assignment, layout.lowerCase);
+    buffer += assignmentBlockText(assignment, layout.lowerCase);
     buffer += '\t';
     buffer += assignment.organisation;
     buffer += layout.lineEnd;

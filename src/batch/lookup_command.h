@@ -30,9 +30,12 @@ bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& reg
 std::optional<std::string> lookUpLine(std::string_view line, const Registry& registry,
                                       const LookupLayout& layout, BufferedWriter& out);
 
+// An assignment's block as --list-vendors prints it: the octets the prefix reaches into, in colon
+// form, and its length ("XX:XX:XX/24", "XX:XX:XX:X0/28", "XX:XX:XX:XX:X0/36").
+std::string assignmentBlockText(const Assignment& assignment, bool lowerCase = false);
+
 // The assignment that --lookup names for one address, as programs ask for it:
-// the organisation and its block as --list-vendors prints it ("XX:XX:XX/24",
-// "XX:XX:XX:X0/28", "XX:XX:XX:XX:X0/36"), in upper case.
+// the organisation and its block (assignmentBlockText, in upper case).
 struct AddressOwner {
   std::string organisation;
   std::string block;

@@ -14,7 +14,7 @@
 #include "batch/json_text.h"
 #include "cli/ledger_options.h"
 #include "cli/registry_commands.h"
-#include "cli/station.h"
+#include "files/station.h"
 #include "cli/system_random.h"
 #include "core/quoted_text.h"
 #include "files/file_path.h"
@@ -23,6 +23,7 @@
 #include "ledger/ledger.h"
 #include "ledger/location.h"
 #include "ledger/open_store.h"
+#include "ledger/unit_search.h"
 
 namespace macbatch {
 namespace {
@@ -373,16 +374,7 @@ int find(const CliOptions& options, const BatchLayout& layout, LedgerStreams& st
   out += layout.lineEnd;
   int exitCode = exitSuccess;
   for (const std::string& item : options.ledger.items) {
-    const std::optional<MacAddress> address = parseMacAddress(item);
-    // 202612010001 is an address and may be a serial number too: both are looked for.
-    std::vector<UnitRecord> found;
-    if (address) found = ledger.findAddress(*address);
-    for (UnitRecord& unit : ledger.findTag(item)) {
-      const auto same = [&unit](const UnitRecord& other) {
-        return other.base == unit.base && other.batch == unit.batch && other.tag == unit.tag;
-      };
-      if (std::none_of(found.begin(), found.end(), same)) found.push_back(std::move(unit));
-    }
+    const std::vector<UnitRecord> found = findUnits(ledger, item);
     if (found.empty()) {
       streams.run.reportError(quotedInput(item) + " is in no unit of the ledger");
       exitCode = exitFailure;

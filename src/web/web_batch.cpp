@@ -1,6 +1,7 @@
 #include "web/web_batch.h"
 
 #include "batch/address_list.h"
+#include "batch/block_list.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
 #include "core/mac_block.h"
@@ -20,18 +21,6 @@ std::string_view fieldOf(RequestField field) {
       break;
   }
   return "count";
-}
-
-// A word of the prefix list: a block as --block takes it, else a prefix as --oui takes it.
-std::variant<MacBlock, std::string> parseBlock(std::string_view word) {
-  if (word.find('/') != std::string_view::npos || word.find("..") != std::string_view::npos)
-    return parseMacBlock(word);
-  const std::optional<std::uint32_t> prefix = parseOui(word);
-  if (!prefix)
-    return quotedInput(word) + " is not a prefix (XX:XX:XX) or a block (ADDRESS/LEN or FIRST..LAST)";
-  if (isMulticastPrefix(*prefix))
-    return quotedInput(word) + " has the group (multicast) bit set in its first octet";
-  return prefixBlock(static_cast<MacAddress>(*prefix) << 24, 24);
 }
 
 std::size_t utf8Boundary(std::string_view text, std::size_t at) {
@@ -57,20 +46,9 @@ std::size_t rowEnd(std::string_view text, std::size_t rowStart, std::size_t widt
 }  // namespace
 
 std::variant<std::vector<MacBlock>, FieldProblem> parseBlockList(std::string_view text) {
-  std::vector<MacBlock> blocks;
-  constexpr std::string_view separators = " \t\r\n,;";
-  for (std::size_t at = text.find_first_not_of(separators); at != std::string_view::npos;
-       at = text.find_first_not_of(separators, at)) {
-    const std::size_t end = std::min(text.find_first_of(separators, at), text.size());
-    const std::string_view word = text.substr(at, end - at);
-    auto block = parseBlock(word);
-    if (std::string* problem = std::get_if<std::string>(&block))
-      return FieldProblem{"prefixes", std::move(*problem)};
-    blocks.push_back(std::get<MacBlock>(block));
-    at = end;
-  }
-  if (blocks.empty()) return FieldProblem{"prefixes", "no prefix given"};
-  return blocks;
+  auto parsed = parseBlockWords(text);
+  if (std::string* problem = std::get_if<std::string>(&parsed)) return FieldProblem{"prefixes", std::move(*problem)};
+  return std::move(std::get<std::vector<MacBlock>>(parsed));
 }
 
 std::vector<std::uint32_t> viewRowStarts(std::string_view text, std::size_t width, EntryGrid grid) {

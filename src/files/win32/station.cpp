@@ -1,4 +1,4 @@
-#include "cli/station.h"
+#include "files/station.h"
 
 #include <windows.h>
 

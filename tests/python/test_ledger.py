@@ -1,0 +1,58 @@
+"""macbatch.Ledger on each store, against the command line's view of the same ledger."""
+
+import pytest
+
+import macbatch
+from conftest import cli
+
+
+@pytest.fixture
+def ledger(ledger_location):
+    cli("ledger", "init", ledger_location, "--block", "02:5E:20:00:00:00/40")
+    return macbatch.Ledger(ledger_location), ledger_location
+
+
+def test_allocate_find_release_and_status(ledger):
+    book, location = ledger
+    taken = book.allocate(3, tag="rack-7")
+    assert len(set(taken)) == 3 and all(a.startswith("02:5E:20:00:00:") for a in taken)
+    # The next allocation, by the command line, never repeats them.
+    assert not set(cli("ledger", "allocate", location, "-n", "3")[1].split()) & set(taken)
+    units = book.find("rack-7")
+    assert sorted(u["address"] for u in units) == sorted(taken)
+    assert {u["state"] for u in units} == {"allocated"} and units[0]["batch"] >= 1
+    assert [u["address"] for u in book.find(taken[0])] == [taken[0]]
+    assert book.find("nobody's tag") == []
+
+    book.release([taken[0]])
+    assert book.find(taken[0])[0]["state"] == "released"
+    book.release(tag="rack-7")
+    (block,) = book.status()
+    assert block["block"] == "02:5E:20:00:00:00/40" and block["size"] == 256
+    assert (block["allocated"], block["released"], block["free"]) == (3, 3, 250)
+    assert "02:5E:20:00:00:00/40\t256\t3\t0\t3\t250" in cli("ledger", "status", location)[1]
+
+
+def test_tags_per_unit_and_once_only(ledger):
+    book, _ = ledger
+    assert len(book.allocate(tags=["serial-1", "serial-2"])) == 2
+    with pytest.raises(macbatch.LedgerError, match="serial-1"):
+        book.allocate(tags=["serial-1"])
+    assert len(book.allocate(tags=["serial-1"], again=True)) == 1
+
+
+def test_ledger_problems_are_ledger_errors_with_the_command_lines_words(ledger, tmp_path):
+    book, location = ledger
+    with pytest.raises(macbatch.LedgerError) as raised:
+        book.allocate(257)
+    status, _, error = cli("ledger", "allocate", location, "-n", "257", check=False)
+    assert status == 1 and str(raised.value) in error
+    with pytest.raises(macbatch.LedgerError):
+        book.release(["02:5E:20:00:00:99"])
+    with pytest.raises(macbatch.LedgerError):
+        macbatch.Ledger(str(tmp_path / "no ledger here.db"))
+    with pytest.raises(ValueError, match="'nonsense' is not a MAC address"):
+        book.release(["nonsense"])
+    with pytest.raises(ValueError, match="one of them"):
+        book.release(["02:5E:20:00:00:01"], tag="x")
+    assert issubclass(macbatch.LedgerError, RuntimeError)
