@@ -1,7 +1,7 @@
 // The npm package's batch of a million addresses in Node.js, as a program
-// calls it: the best of several runs of batch(1000000, {seed: 1}) on a module
-// already made, in seconds of processor time (the machine is shared) and on
-// the clock. Prints "CPU WALL".
+// calls it: the best of several runs of batch(1000000) on a module already
+// made, in seconds of processor time (the machine is shared) and on the
+// clock. Prints "CPU WALL"; bench/programs_bench.sh sets it against macbatch-cli.
 //
 // Usage: node npm_bench.mjs PACKAGE_FOLDER   (build/web/npm/package, what the tarball holds)
 import {createRequire} from 'node:module';
@@ -16,10 +16,10 @@ const {createMacbatch} = createRequire(import.meta.url)(path.resolve(folder, 'in
 const mb = await createMacbatch();
 const count = 1000000;
 let best = {cpu: Infinity, wall: Infinity};
-for (let run = 0; run < 5; ++run) {
+for (let run = 0; run < 3; ++run) {
   const cpu = process.cpuUsage();
   const started = performance.now();
-  const addresses = mb.batch(count, {seed: 1});
+  const addresses = mb.batch(count);
   const wall = (performance.now() - started) / 1000;
   const used = process.cpuUsage(cpu);
   if (addresses.length !== count) throw new Error(`${addresses.length} addresses, not ${count}`);

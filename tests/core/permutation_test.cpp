@@ -90,8 +90,7 @@ TEST(KeyedPermutation, FillGivesWhatAtGives) {
     // Every step-th place, up to the last place of the domain.
     for (const std::uint64_t step : {std::uint64_t{2}, std::uint64_t{7}, size / count}) {
       const std::uint64_t first = step - 1;
-      std::vector<std::uint64_t> filled((size - 1 - first) / step + 1);
-      if (filled.size() > count) filled.resize(count);
+      std::vector<std::uint64_t> filled(std::min((size - 1 - first) / step + 1, count));
       permutation.fill(first, filled, step);
       for (std::uint64_t i = 0; i < filled.size(); ++i)
         ASSERT_EQ(filled[i], permutation.at(first + i * step)) << size << " step " << step;

@@ -3,8 +3,9 @@
 
 Usage: package_test.py PACKAGES_FOLDER WINDOWS_BUILD_FOLDER
 
-The Debian package is installed with dpkg into a throw-away root and its
-program and manual page are run from there. The zip is unpacked inside the
+The Debian packages (macbatch-cli and python3-macbatch) are installed with
+dpkg into a throw-away root; the program, its manual page and the Python
+module are run from there. The zip is unpacked inside the
 Windows build folder, whose Wine prefix tools/wine-run.sh then uses, and both
 programs are run from the unpacked folder: the command-line program prints
 three addresses, the window is shown and closed with Esc.
@@ -51,9 +52,9 @@ class DebianPackageTest(unittest.TestCase):
         open(os.path.join(cls.root, "var/lib/dpkg/status"), "w").close()
         deb = only("macbatch-cli_*.deb")
         cls.version = re.search(r"macbatch-cli_([^_]+)_", os.path.basename(deb)).group(1)
-        # The throw-away root has no C library of its own: the host's serves.
+        # The throw-away root has no C library or Python of its own: the host's serve.
         installed = run(["dpkg", "--root", cls.root, "--force-depends", "--force-not-root",
-                         "--force-script-chrootless", "--install", deb])
+                         "--force-script-chrootless", "--install", deb, only("python3-macbatch_*.deb")])
         if installed.returncode != 0:
             raise AssertionError("dpkg --install failed:\n" + installed.stdout + installed.stderr)
 
@@ -89,8 +90,27 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(fields.stdout.strip(), "ieee-data, libpq5, libcurl4")
 
     def test_the_readme_and_copyright_stand_in_the_documentation(self):
-        for name in ("README.md", "copyright", "changelog.gz"):
-            self.assertTrue(os.path.isfile(self.path(f"usr/share/doc/macbatch-cli/{name}")), name)
+        for package in ("macbatch-cli", "python3-macbatch"):
+            for name in ("README.md", "copyright", "changelog.gz"):
+                self.assertTrue(os.path.isfile(self.path(f"usr/share/doc/{package}/{name}")), package + name)
+
+    def test_the_installed_python_module_makes_what_the_installed_program_prints(self):
+        modules = self.path("usr/lib/python3/dist-packages")
+        made = run(["/usr/bin/python3", "-I", "-c",
+                    f"import sys; sys.path.insert(0, {modules!r}); import macbatch; "
+                    "print(macbatch.__file__); print('\\n'.join(macbatch.batch(5, seed=9, shard='2/3')))"])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        where, *addresses = made.stdout.splitlines()
+        self.assertTrue(where.startswith(modules), where)
+        printed = run([self.path("usr/bin/macbatch-cli"), "-n", "5", "--seed", "9", "--shard", "2/3"])
+        self.assertEqual(addresses, printed.stdout.splitlines())
+        # Editors complete from the stubs beside it.
+        for name in ("__init__.pyi", "py.typed"):
+            self.assertTrue(os.path.isfile(os.path.join(modules, "macbatch", name)), name)
+
+    def test_the_python_package_depends_on_the_python_it_was_built_for(self):
+        depends = run(["dpkg-deb", "--field", only("python3-macbatch_*.deb"), "Depends"]).stdout
+        self.assertRegex(depends, r"python3 \(>= 3\.\d+\), python3 \(<< 3\.\d+\)")
 
 
 class WindowsZipTest(unittest.TestCase):
