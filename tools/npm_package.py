@@ -47,7 +47,8 @@ def main():
     arguments.into.mkdir(parents=True, exist_ok=True)
     # Packing a folder needs no registry: an empty cache of its own and no network keep it so.
     with tempfile.TemporaryDirectory() as cache:
-        environment = {**os.environ, "npm_config_cache": cache, "npm_config_update_notifier": "false",
+        environment = {**os.environ, "npm_config_cache": cache, "npm_config_userconfig": os.devnull,
+                       "npm_config_update_notifier": "false",
                        "npm_config_fund": "false", "npm_config_audit": "false"}
         subprocess.run([arguments.npm, "pack", "--offline", "--silent", "--pack-destination",
                         str(arguments.into.resolve())], cwd=stage, env=environment, check=True,

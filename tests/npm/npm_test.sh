@@ -18,7 +18,8 @@ project=$work/project
 mkdir "$project" "$work/cache"
 cd "$project"
 echo '{"name": "consumer", "version": "1.0.0", "private": true}' >package.json
-npm_config_cache=$work/cache npm_config_update_notifier=false \
+# Nor may the user's own npm settings (a mirror, a proxy) play any part.
+npm_config_cache=$work/cache npm_config_userconfig=$work/npmrc npm_config_update_notifier=false \
   npm install --offline --no-audit --no-fund --registry http://127.0.0.1:9/ "$tarball" >/dev/null
 
 # The package as the project's own code reaches it, by its name, through each of its entries.
