@@ -45,15 +45,17 @@ def main():
                                         encoding="utf-8")
 
     arguments.into.mkdir(parents=True, exist_ok=True)
-    # Packing a folder needs no registry: an empty cache of its own and no network keep it so.
-    with tempfile.TemporaryDirectory() as cache:
+    # Packing a folder needs no registry: an empty cache of its own and no network keep it so. The
+    # tarball is packed beside its place and renamed into it, so that a pack cut short leaves none.
+    with tempfile.TemporaryDirectory() as cache, tempfile.TemporaryDirectory(dir=arguments.into) as packed:
         environment = {**os.environ, "npm_config_cache": cache, "npm_config_userconfig": os.devnull,
                        "npm_config_update_notifier": "false",
                        "npm_config_fund": "false", "npm_config_audit": "false"}
         subprocess.run([arguments.npm, "pack", "--offline", "--silent", "--pack-destination",
-                        str(arguments.into.resolve())], cwd=stage, env=environment, check=True,
+                        str(pathlib.Path(packed).resolve())], cwd=stage, env=environment, check=True,
                        stdout=subprocess.DEVNULL)
-
+        name = f"macbatch-{arguments.version}.tgz"
+        os.replace(pathlib.Path(packed) / name, arguments.into / name)
 
 if __name__ == "__main__":
     main()
