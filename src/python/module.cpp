@@ -67,8 +67,11 @@ class SystemBytes final : public RandomSource {
 
 // A whole number from Python, below 2^64; any other value is refused with `what` ("a count").
 std::uint64_t wholeNumber(const py::handle& value, std::string_view argument, std::string_view what) {
-  if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
-    refuse(argument, quotedText(py::str(py::repr(value)).cast<std::string>()) + " is not " + std::string(what));
+  if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
+    refuse(argument, quotedText(py::str(value).cast<std::string>()) + " (" +
+                         py::str(py::type::of(value).attr("__name__")).cast<std::string>() + ") is not " +
+                         std::string(what));
+  }
   const std::string text = py::str(value).cast<std::string>();
   const std::optional<std::uint64_t> number = parseWholeNumber(text);
   if (!number) refuse(argument, quotedText(text) + " is not " + std::string(what));
@@ -168,7 +171,11 @@ class BatchRun {
   py::list all() {
     if (count_ > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) throw std::bad_alloc();
     py::list list(static_cast<py::ssize_t>(count_));
-    for (std::uint64_t i = 0; i < count_; ++i) PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), next());
+    for (std::uint64_t i = 0; i < count_; ++i) {
+      // Ctrl-C ends a long batch as it ends any Python loop; the list's empty places are no harm.
+      if (i % signalCheckInterval == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+      PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), next());
+    }
     return list;
   }
 
@@ -180,6 +187,7 @@ class BatchRun {
   std::unique_ptr<AddressSource> source_;
   std::unique_ptr<BatchDraw> draw_;
   std::string text_;
+  static constexpr std::uint64_t signalCheckInterval = 1 << 16;
 };
 
 // The organisation of the longest assignment that covers the address, and its block; none for an

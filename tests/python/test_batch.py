@@ -1,6 +1,11 @@
 """macbatch.batch and macbatch.addresses against what macbatch-cli prints for the same request."""
 
 import itertools
+import signal
+import subprocess
+import sys
+import textwrap
+import time
 
 import pytest
 
@@ -81,8 +86,9 @@ def test_a_shard_with_an_exclude_list_skips_the_same_addresses():
 REFUSED = [
     ({"count": -1}, "count: '-1' is not a count", ["-n", "-1"]),
     ({"count": 2**64}, "count: '18446744073709551616' is not a count", ["-n", str(2**64)]),
-    ({"count": "3"}, "count: ''3'' is not a count", None),
-    ({"count": True}, "count: 'True' is not a count", None),
+    ({"count": "3"}, "count: '3' (str) is not a count", None),
+    ({"count": True}, "count: 'True' (bool) is not a count", None),
+    ({"count": 3.0}, "count: '3.0' (float) is not a count", None),
     ({"count": 3, "seed": -1}, "seed: '-1' is not a seed (a whole number below 2^64)", ["--seed", "-1"]),
     ({"count": 3, "format": "dots"}, "format: 'dots' is not a format (colon, hyphen, dot or bare)",
      ["--format", "dots"]),
@@ -139,3 +145,26 @@ def test_lookup_gives_the_organisation_and_block_or_none():
     # What --lookup prints for the same address.
     printed = cli("--lookup", "00:1B:63:84:45:E6")[1]
     assert printed == "00:1B:63:84:45:E6\t" + macbatch.lookup("00:1B:63:84:45:E6")[0] + "\n"
+
+
+def test_ctrl_c_ends_a_long_batch():
+    # A child that would need minutes and gigabytes for the whole batch; under a limit of memory, so
+    # that a batch that does not stop fails with MemoryError rather than filling the machine.
+    script = textwrap.dedent("""
+        import resource, signal, sys
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
+        import macbatch
+        print("started", flush=True)
+        try:
+            macbatch.batch(10**8, pool="local")
+        except KeyboardInterrupt:
+            print("interrupted")
+    """)
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True)
+    assert child.stdout.readline() == "started\n"
+    time.sleep(0.5)
+    child.send_signal(signal.SIGINT)
+    output, error = child.communicate(timeout=120)
+    assert output == "interrupted\n", error
