@@ -16,6 +16,15 @@ cli=$build/src/cli/macbatch-cli
 [[ -x $cli && -d $build/src/python/macbatch ]] || { echo "programs_bench.sh: build $build first (cmake --preset package)" >&2; exit 2; }
 export MACBATCH_CLI=$cli PYTHONPATH=$build/src/python${PYTHONPATH:+:$PYTHONPATH}
 
+# Node: the npm package as the web build puts it together (what its tarball holds), timed first and
+# set against the same CLI below; left out, and said so, without that build or without node.
+package=${MACBATCH_NPM_PACKAGE:-build/web/npm/package}
+NODE_SECONDS=
+if [[ -f $package/index.cjs ]] && command -v node >/dev/null; then
+  read -r NODE_SECONDS _ < <(node bench/npm_bench.mjs "$package")
+fi
+export NODE_SECONDS
+
 /usr/bin/python3 - <<'PYTHON'
 import os, random, resource, subprocess, time
 
@@ -72,7 +81,9 @@ print(f"  macbatch-cli -n {COUNT} to a pipe          {cli_seconds:7.3f}")
 print(f"  macbatch.batch(10**6)                       {module_seconds:7.3f}   {module_seconds / cli_seconds:5.2f}x the CLI (target <= 3)")
 print(f"  macbatch.addresses(10**6), iterated         {iterator_seconds:7.3f}   {iterator_seconds / cli_seconds:5.2f}x the CLI")
 print(f"  pure Python: getrandbits(48), a set         {pure_seconds:7.3f}   {pure_seconds / module_seconds:5.1f}x macbatch.batch (target >= 20)")
+if os.environ.get("NODE_SECONDS"):
+    node_seconds = float(os.environ["NODE_SECONDS"])
+    print(f"  Node.js: createMacbatch(), batch(1000000)   {node_seconds:7.3f}   {node_seconds / cli_seconds:5.2f}x the CLI (target <= 3)")
+else:
+    print("  Node.js: no npm package (cmake --preset web && cmake --build --preset web) or no node")
 PYTHON
-
-# --- Node: createMacbatch() from the npm package against the same CLI -----------------------------
-# (to be added with the npm package: its batch of 10**6 timed as above, and the ratio to the CLI)

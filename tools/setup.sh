@@ -12,7 +12,10 @@ packages=(
   libsqlite3-dev sqlite3 postgresql libpq-dev libcurl4-openssl-dev openssl faketime
   emscripten chromium chromium-driver python3-selenium
   pybind11-dev python3-pybind11 python3-dev python3-pytest
+  nodejs node-typescript
 )
+# Debian's npm only where none is on PATH: it conflicts with a nodejs from elsewhere, which brings its own.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

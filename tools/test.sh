@@ -2,7 +2,7 @@
 # Builds every flavour and runs every test: the native ones under ASan and
 # UBSan, then each fuzzer for a few seconds, then the Windows ones under Wine,
 # then every target with Clang (built only), then the web page in a headless
-# browser, then the packages and the Python module.
+# browser and the npm package in Node.js, then the packages and the Python module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +31,12 @@ cmake --preset web >/dev/null
 cmake --build --preset web
 /usr/bin/python3 tests/web/page_test.py build/web/macbatch.html build/native/src/cli/macbatch-cli \
   build/web/screenshots
+
+# The npm package made by the web build, installed from its tarball with no
+# network, set against the same macbatch-cli.
+echo "== npm =="
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/web/CMakeCache.txt)
+bash tests/npm/npm_test.sh "build/npm/macbatch-$version.tgz" build/native/src/cli/macbatch-cli
 
 # The packages, installed and unpacked as a user would.
 echo "== packages =="

@@ -232,6 +232,13 @@ async function createMacbatch(moduleOptions) {
         run.close();
       }
     },
+    // {organisation, block} of the assignment that --lookup names for one address, or null
+    // where it names none (broadcast, multicast, locally administered, unknown).
+    owner(address) {
+      const found = module.ownerOf(text(address, 'lookup'));
+      if (found && found.error) throw new MacbatchError('lookup', found.error);
+      return found;
+    },
     // PREFIX<TAB>ORGANISATION for each MA-L block whose organisation contains the text.
     vendors(filter) {
       return decoder.decode(module.vendorBlocks(text(filter, 'vendor'))).split('\n').filter((line) => line !== '');

@@ -25,6 +25,8 @@ bool lookUpOne(std::string_view text, const Registry& registry, const LookupLayo
   return true;
 }
 
+std::string notAnAddress(std::string_view text) { return quotedInput(text) + " is not an address"; }
+
 }  // namespace
 
 bool lookUpAddresses(const std::vector<std::string>& inputs, const Registry& registry,
@@ -44,7 +46,18 @@ std::optional<std::string> lookUpLine(std::string_view line, const Registry& reg
                                       const LookupLayout& layout, BufferedWriter& out) {
   const std::string_view text = trimmedLine(line);
   if (text.empty() || lookUpOne(text, registry, layout, out)) return std::nullopt;
-  return quotedInput(text) + " is not an address";
+  return notAnAddress(text);
+}
+
+std::variant<std::optional<AddressOwner>, std::string> lookUpOwner(std::string_view text,
+                                                                   const Registry& registry) {
+  const std::string_view trimmed = trimmedLine(text);
+  const std::optional<MacAddress> address = parseMacAddress(trimmed);
+  if (!address) return notAnAddress(trimmed);
+  if (addressKindLabel(*address)) return std::nullopt;
+  const std::optional<Assignment> assignment = registry.lookup(*address);
+  if (!assignment) return std::nullopt;
+  return AddressOwner{std::string(assignment->organisation), assignmentBlockText(*assignment)};
 }
 
 std::string assignmentBlockText(const Assignment& assignment, bool lowerCase) {

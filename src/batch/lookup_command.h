@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "batch/byte_sink.h"
@@ -33,6 +34,18 @@ std::optional<std::string> lookUpLine(std::string_view line, const Registry& reg
 // An assignment's block as --list-vendors prints it: the octets the prefix reaches into, in colon
 // form, and its length ("XX:XX:XX/24", "XX:XX:XX:X0/28", "XX:XX:XX:XX:X0/36").
 std::string assignmentBlockText(const Assignment& assignment, bool lowerCase = false);
+
+// The assignment that --lookup names for one address, as programs ask for it:
+// the organisation and its block (assignmentBlockText, in upper case).
+struct AddressOwner {
+  std::string organisation;
+  std::string block;
+};
+
+// The owner of the address `text` names; nothing where --lookup names none (broadcast, multicast,
+// locally administered, unknown); else the message for a text that is not an address.
+std::variant<std::optional<AddressOwner>, std::string> lookUpOwner(std::string_view text,
+                                                                   const Registry& registry);
 
 // PREFIX/LENGTH<TAB>ORGANISATION for every assignment of the four registries
 // whose organisation contains `filter` (any case), by prefix; how many there were.

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "batch/address_template.h"
 #include "batch/lookup_command.h"
@@ -283,6 +284,22 @@ val lookUp(const std::string& text, const val& options, double firstLine, const 
   return result;
 }
 
+// One address's owner: {organisation, block}, null where --lookup names none, or {error}.
+val ownerOf(const std::string& text) {
+  const std::variant<std::optional<AddressOwner>, std::string> answer = lookUpOwner(text, Registry::builtIn());
+  if (const std::string* error = std::get_if<std::string>(&answer)) {
+    val result = val::object();
+    result.set("error", *error);
+    return result;
+  }
+  const std::optional<AddressOwner>& owner = std::get<std::optional<AddressOwner>>(answer);
+  if (!owner) return val::null();
+  val result = val::object();
+  result.set("organisation", owner->organisation);
+  result.set("block", owner->block);
+  return result;
+}
+
 // As --list-vendors: the MA-L blocks whose organisation contains the text.
 val vendorBlocks(const std::string& text) {
   StringSink sink;
@@ -350,6 +367,7 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("finish", &CheckRun::finish)
       .function("failed", &CheckRun::failed);
   emscripten::function("lookUp", &macbatch::lookUp);
+  emscripten::function("ownerOf", &macbatch::ownerOf);
   emscripten::function("vendorBlocks", &macbatch::vendorBlocks);
   emscripten::function("windowScripts", &macbatch::windowScripts);
   emscripten::function("presetList", &macbatch::presetList);

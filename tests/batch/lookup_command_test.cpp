@@ -132,6 +132,44 @@ TEST_F(LookupCommand, AnswersALineOrNamesItSkippingBlankOnes) {
   }
 }
 
+TEST_F(LookupCommand, NamesTheOwnerAndItsBlockOrNoneOrTheInputThatIsNotAnAddress) {
+  using Answer = std::variant<std::optional<AddressOwner>, std::string>;
+  const auto owner = [](std::string organisation, std::string block) {
+    return Answer(std::optional<AddressOwner>(AddressOwner{std::move(organisation), std::move(block)}));
+  };
+  const Answer none = std::optional<AddressOwner>();
+  const struct {
+    std::string input;
+    Answer answer;
+  } cases[] = {
+      {"70:B3:D5:A1:23:45", owner("Small Block Company", "70:B3:D5:A1:20/36")},
+      {" 70-b3-d5-a9-99-99\r", owner("Medium Block Company", "70:B3:D5:A0/28")},
+      {"0000.0C12.3456", owner("Cisco Systems, Inc", "00:00:0C/24")},
+      {"ac1f6b000001", owner("Société Générale 华为", "AC:1F:6B/24")},
+      {"02:60:8C:00:00:01", none},  // a historic assignment, local now: --lookup names no owner
+      {"01:00:5E:00:00:01", none},
+      {"FF:FF:FF:FF:FF:FF", none},
+      {"00:00:01:00:00:01", none},
+      {"00:00:0C:00:00", Answer("'00:00:0C:00:00' is not an address")},
+      {"", Answer("'' is not an address")},
+      {" a\x1b]0;x\r", Answer("'a\\x1B]0;x' is not an address")},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = lookUpOwner(c.input, registry());
+    ASSERT_EQ(answer.index(), c.answer.index()) << c.input;
+    if (const auto* message = std::get_if<std::string>(&answer)) {
+      EXPECT_EQ(*message, std::get<std::string>(c.answer)) << c.input;
+      continue;
+    }
+    const auto& found = std::get<0>(answer);
+    const auto& expected = std::get<0>(c.answer);
+    ASSERT_EQ(found.has_value(), expected.has_value()) << c.input;
+    if (!found) continue;
+    EXPECT_EQ(found->organisation, expected->organisation) << c.input;
+    EXPECT_EQ(found->block, expected->block) << c.input;
+  }
+}
+
 TEST_F(LookupCommand, ListsTheMatchingBlocksOfEveryLengthInAnyCase) {
   struct Case {
     std::string filter;

@@ -1,0 +1,28 @@
+// The npm package's batch of a million addresses in Node.js, as a program
+// calls it: the best of several runs of batch(1000000) on a module already
+// made, in seconds of processor time (the machine is shared) and on the
+// clock. Prints "CPU WALL"; bench/programs_bench.sh sets it against macbatch-cli.
+//
+// Usage: node npm_bench.mjs PACKAGE_FOLDER   (build/web/npm/package, what the tarball holds)
+import {createRequire} from 'node:module';
+import path from 'node:path';
+
+const folder = process.argv[2];
+if (!folder) {
+  console.error('usage: node npm_bench.mjs PACKAGE_FOLDER');
+  process.exit(2);
+}
+const {createMacbatch} = createRequire(import.meta.url)(path.resolve(folder, 'index.cjs'));
+const mb = await createMacbatch();
+const count = 1000000;
+let best = {cpu: Infinity, wall: Infinity};
+for (let run = 0; run < 3; ++run) {
+  const cpu = process.cpuUsage();
+  const started = performance.now();
+  const addresses = mb.batch(count);
+  const wall = (performance.now() - started) / 1000;
+  const used = process.cpuUsage(cpu);
+  if (addresses.length !== count) throw new Error(`${addresses.length} addresses, not ${count}`);
+  best = {cpu: Math.min(best.cpu, (used.user + used.system) / 1e6), wall: Math.min(best.wall, wall)};
+}
+console.log(best.cpu.toFixed(3), best.wall.toFixed(3));
