@@ -259,6 +259,8 @@ std::string_view registryName(RegistryKind kind) {
   return isKnown(kind) ? kindInfos[indexOf(kind)].name : "";
 }
 
+std::uint8_t registryPrefixBits(RegistryKind kind) { return isKnown(kind) ? kindInfos[indexOf(kind)].prefixBits : 0; }
+
 std::string describeRegistryError(const RegistryError& error) {
   const std::string file = escapedText(error.file);
   if (error.line == 0) return file + ": " + error.reason;

@@ -22,6 +22,9 @@ enum class RegistryKind { maL, maM, maS, iab, cid };
 // "MA-L", "MA-M", "MA-S", "IAB" or "CID", as the registry files spell it.
 std::string_view registryName(RegistryKind kind);
 
+// The length of the registry's prefixes: 24, 28 or 36 bits.
+std::uint8_t registryPrefixBits(RegistryKind kind);
+
 struct Assignment {
   MacAddress base;          // the prefix followed by zero bits
   std::uint8_t prefixBits;  // 24, 28 or 36 (a CID: 24)
