@@ -9,10 +9,11 @@
 
 #include "core/mac_address.h"
 #include "core/mac_block.h"
+#include "update/registry_export.h"
 
 namespace macbatch {
 
-enum class Command { generate, lookup, listVendors, registryUpdate, registryInfo, ledger };
+enum class Command { generate, lookup, listVendors, registryUpdate, registryInfo, registryChanges, registryExport, ledger };
 
 enum class LedgerAction { init, allocate, release, import, status, find, exportUnits, log };
 
@@ -77,6 +78,9 @@ struct CliOptions {
   // registry update
   std::optional<std::string> updateFrom;  // a mirror's URL or a local folder
   bool force = false;                     // take files with far fewer rows than the copy in use
+
+  // registry export
+  ExportFormat exportFormat = ExportFormat::manuf;
 
   LedgerOptions ledger;
 };
