@@ -49,6 +49,7 @@ bool isShortNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
+// A first word with letters beyond ASCII gets the hex digits: cut to ASCII, "Société" would read "Socit".
 std::string shortName(const Assignment& assignment) {
   constexpr std::size_t longest = 8;
   std::string name;
@@ -57,6 +58,7 @@ std::string shortName(const Assignment& assignment) {
       if (!name.empty()) break;
       continue;
     }
+    if (static_cast<unsigned char>(c) >= 0x80) return hexDigits(assignment);
     if (isShortNameCharacter(c) && name.size() < longest) name += c;
   }
   return name.empty() ? hexDigits(assignment) : name;

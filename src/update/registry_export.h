@@ -21,7 +21,8 @@ std::optional<ExportFormat> parseExportFormat(std::string_view name);
 //
 // manuf: "00:00:0C<TAB>SHORT<TAB>LONG" for a 24-bit prefix, "00:55:DA:50:00:00/28<TAB>SHORT<TAB>LONG"
 // for a longer one. SHORT is the name's first word in letters, digits and '-', at most 8 of
-// them (Wireshark shows it before the address's own octets), else the assignment's hex digits; LONG
+// them (Wireshark shows it before the address's own octets), else (none, or letters beyond ASCII)
+// the assignment's hex digits; LONG
 // is the whole name without '#', which starts a comment there.
 //
 // nmap: "00000C NAME", the prefix's hex digits (6, 7 or 9) without separators, then the name.
