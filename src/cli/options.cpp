@@ -238,7 +238,7 @@ struct Parser {
     declarePrintOptions(app, d.print);
 
     registry = app.add_option("--registry", d.registry,
-                              "Read oui.csv, mam.csv, oui36.csv and iab.csv from DIR, not the copy in use")
+                              "Read oui.csv, mam.csv, oui36.csv, iab.csv (and cid.csv if there) from DIR, not the copy in use")
                    ->type_name("DIR")
                    ->check(nonEmptyName)
                    ->group(sourceGroup);
@@ -264,11 +264,11 @@ struct Parser {
                            "write it for other programs")
             ->require_subcommand(1);
     registryUpdate = registryCommands->add_subcommand(
-        "update", "Download oui.csv, mam.csv, oui36.csv and iab.csv into the user's data folder");
+        "update", "Download oui.csv, mam.csv, oui36.csv, iab.csv and cid.csv into the user's data folder");
     registryUpdate->footer(updateFooter());
     from = registryUpdate
                ->add_option("--from", d.from,
-                            "Take the four files from a mirror (URL/oui.csv and so on) or a local folder")
+                            "Take the files from a mirror (URL/oui.csv and so on) or a local folder")
                ->type_name("URL|DIR")
                ->check(nonEmptyName);
     registryUpdate->add_flag("--force", d.force,
