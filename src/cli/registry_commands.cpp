@@ -91,6 +91,12 @@ class ProgressLines final : public UpdateObserver {
 
 void warnInto(RunStreams& streams, const std::string& line) { streams.reportWarning(line); }
 
+// A file of the copy is stored text: printed escaped, so that one changed by hand cannot move the
+// cursor or forge a line.
+std::string shownStored(const std::string& text, std::string_view otherwise) {
+  return text.empty() ? std::string(otherwise) : escapedText(text);
+}
+
 // A line per registry that changed: "MA-L: 12 new, 3 withdrawn, 1 renamed".
 std::string changeSummary(const std::vector<RegistryChange>& changes) {
   const std::array<ChangeCounts, 5> counts = countChanges(changes);
@@ -133,8 +139,8 @@ std::string changesLines(const std::vector<RegistryChange>& changes) {
   std::string out;
   for (const RegistryChange& change : changes) {
     out += std::string(registryName(change.registry)) + "\t" + std::string(changeKindName(change.kind)) + "\t" +
-           changedBlock(change) + "\t" + change.organisation;
-    if (change.kind == ChangeKind::renamed) out += "\t" + change.previous;
+           changedBlock(change) + "\t" + shownStored(change.organisation, "");
+    if (change.kind == ChangeKind::renamed) out += "\t" + shownStored(change.previous, "");
     out += "\n";
   }
   return out;
@@ -237,8 +243,8 @@ std::optional<std::string> registryInfoText(const CliOptions& options, RunStream
     text += line;
   }
   const CopyHistory history = copy->folder ? copyHistory(*copy->folder) : CopyHistory{};
-  text += "last update: " + (history.lastUpdate.empty() ? std::string("none recorded") : history.lastUpdate) + "\n";
-  text += "last check: " + (history.lastCheck.empty() ? std::string("none recorded") : history.lastCheck) + "\n";
+  text += "last update: " + shownStored(history.lastUpdate, "none recorded") + "\n";
+  text += "last check: " + shownStored(history.lastCheck, "none recorded") + "\n";
   return text;
 }
 

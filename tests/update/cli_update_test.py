@@ -289,6 +289,24 @@ class WhatAnUpdateChanged(UserCopyCase):
         self.assertIn("cid.csv    none: this copy has no CID list\n", info)
         self.assertIn("last update: none recorded\nlast check: none recorded\n", info)
 
+    def test_stored_words_changed_by_hand_are_shown_escaped_or_refused(self):
+        self.assertEqual(self.cli("registry", "update", "--from", SERVER + "/new").returncode, 0)
+        with open(os.path.join(self.copy, "current")) as pointer:
+            edition = os.path.join(self.copy, pointer.read().strip())
+        with open(os.path.join(edition, "changes.tsv"), "w") as changes:
+            changes.write("MA-L\tnew\t000000\tEvil \x1b[2J Ltd\n")
+        with open(os.path.join(edition, "updated-at"), "w") as updated:
+            updated.write("\x1b]0;title\x07\n")
+        listed = self.cli("registry", "changes")
+        self.assertEqual(listed.stdout, "MA-L\tnew\t00:00:00:00:00:00/24\tEvil \\x1B[2J Ltd\n")
+        self.assertIn("last update: \\x1B]0;title\\x07\n", self.cli("registry", "info").stdout)
+        with open(os.path.join(edition, "changes.tsv"), "w") as changes:
+            changes.write("MA-L\tnew\t0000\tShort\n")
+        broken = self.cli("registry", "changes", "--json")
+        self.assertEqual(broken.returncode, 1)
+        self.assertEqual(broken.stdout, "")
+        self.assertIn("changes.tsv: line 1: the assignment is not the registry's number of hex digits", broken.stderr)
+
     def test_a_missing_cid_list_is_passed_over_only_while_the_copy_in_use_has_none(self):
         passed_over = "; the copy in use has no CID list, so the update goes on without one"
         kept = "; the copy in use stays"
