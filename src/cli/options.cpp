@@ -300,8 +300,9 @@ struct Parser {
         "70:B3:D5:A1:20:00/36; Wireshark shows SHORT (the name's first word, at most 8 letters or\n"
         "digits) before an address's own octets. nmap: the prefix's 6, 7 or 9 hex digits, a space and\n"
         "the name (nmap 7.93 reads the 6-digit lines only). csv: Registry,Assignment,Block,\n"
-        "Organization Name. Every registry the copy has, the CID list among them. With -o FILE the\n"
-        "file appears only once it is complete.");
+        "Organization Name,Organization Address (empty for the built-in copy, which keeps none).\n"
+        "Every registry the copy has, the CID list among them. With -o FILE the file appears only\n"
+        "once it is complete.");
 
     // "registry export --format csv -o FILE": an option of the program's own, such as -o or --registry,
     // may follow these subcommands; one they do not use is refused below.

@@ -273,7 +273,14 @@ std::optional<std::string> registryChangesText(const CliOptions& options, RunStr
 std::optional<std::string> registryExportText(const CliOptions& options, RunStreams& streams) {
   const std::optional<ChosenCopy> copy = copyInUse(options, streams);
   if (!copy) return std::nullopt;
-  return exportRegistry(copy->registry, options.exportFormat);
+  if (options.exportFormat != ExportFormat::csv || !copy->folder) return exportRegistry(copy->registry, options.exportFormat);
+  // The postal addresses are in the copy's files only: read again for the CSV.
+  auto addresses = readPostalAddresses(*copy->folder);
+  if (const std::string* error = std::get_if<std::string>(&addresses)) {
+    streams.reportError("registry export: " + escapedText(*error));
+    return std::nullopt;
+  }
+  return exportRegistry(copy->registry, options.exportFormat, &std::get<PostalAddresses>(addresses));
 }
 
 }  // namespace macbatch

@@ -270,7 +270,8 @@ std::string describeRegistryError(const RegistryError& error) {
 std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::string_view csv,
                                                                           RegistryKind kind,
                                                                           std::string_view fileName,
-                                                                          RegistryRows wanted) {
+                                                                          RegistryRows wanted,
+                                                                          std::vector<std::string>* postalAddresses) {
   const auto failure = [&](std::size_t line, std::string reason) {
     return RegistryError{std::string(fileName), line, std::move(reason)};
   };
@@ -302,6 +303,12 @@ std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::s
     auto row = readRow(fields, info);
     if (auto* reason = std::get_if<std::string>(&row)) return failure(line, std::move(*reason));
     rows.push_back(std::get<RegistryCsvRow>(std::move(row)));
+    if (postalAddresses != nullptr) {
+      const std::optional<std::string> address =
+          fields.size() > 3 ? cleanOrganisation(fields[3]) : std::optional<std::string>("");
+      if (!address) return failure(line, "the organisation address is not UTF-8");
+      postalAddresses->push_back(*address);
+    }
   }
   if (wanted == RegistryRows::whole && csv.back() != '\n' && csv.back() != '\r') {
     return failure(cursor.line, "the file does not end with a line end: its last row may be cut short");

@@ -58,9 +58,12 @@ enum class RegistryRows {
 
 // Reads the text of one registry file of the given kind; `fileName` only names it in errors. The
 // header line is skipped, blank lines are ignored, a UTF-8 byte order mark is allowed. Rows come
-// back in file order, repeated assignments included.
+// back in file order, repeated assignments included. `postalAddresses`, where given, gets each row's
+// organisation address (the fourth column, cleaned as the name is; empty where missing), in step
+// with the rows: only an export asks for them, as a Registry keeps none.
 std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(
-    std::string_view csv, RegistryKind kind, std::string_view fileName, RegistryRows rows = RegistryRows::asFound);
+    std::string_view csv, RegistryKind kind, std::string_view fileName, RegistryRows rows = RegistryRows::asFound,
+    std::vector<std::string>* postalAddresses = nullptr);
 
 class Registry {
  public:

@@ -194,19 +194,51 @@ std::variant<std::optional<std::vector<RegistryChange>>, std::string> copyChange
   }
 }
 
-std::variant<ReadCopy, std::string> readCopy(const std::filesystem::path& folder) {
-  // An update may switch editions, and remove the one before, between reading the pointer and
-  // opening the files; the pointer then names another edition, which is read instead.
+namespace {
+
+// Reads the edition in use of the copy in `folder` with `read(edition, files)`, every file opened
+// before any is read: once open, an update that removes the edition takes none away. An update may
+// switch editions, and remove the one before, between reading the pointer and opening the files;
+// the pointer then names another edition, which is read instead.
+template <class Result, class Read>
+std::variant<Result, std::string> readOpenEdition(const std::filesystem::path& folder, Read read) {
   constexpr int attempts = 5;
   for (int attempt = 1;; ++attempt) {
     auto current = currentEdition(folder);
     if (auto* error = std::get_if<std::string>(&current)) return std::move(*error);
     const std::filesystem::path edition = std::get<std::optional<std::filesystem::path>>(current).value_or(folder);
     auto opened = openEdition(edition);
-    if (auto* files = std::get_if<OpenEdition>(&opened)) return readEdition(edition, *files);
+    if (auto* files = std::get_if<OpenEdition>(&opened)) return read(edition, *files);
     const auto now = currentEdition(folder);
     if (attempt == attempts || now == current) return std::get<std::string>(opened);
   }
+}
+
+std::variant<PostalAddresses, std::string> readAddresses(const std::filesystem::path& edition, OpenEdition& files) {
+  PostalAddresses addresses;
+  for (std::size_t index = 0; index < registryFiles.size(); ++index) {
+    if (!files.files[index]) continue;
+    const std::string name = shownPath(edition / registryFiles[index].name);
+    auto read = files.files[index]->readAll(largestRegistryFile);
+    if (auto* reason = std::get_if<std::string>(&read)) return name + ": " + *reason;
+    std::vector<std::string> postal;
+    auto rows = parseRegistryCsv(std::get<copy_files::FileText>(read).text, registryFiles[index].kind, name,
+                                 RegistryRows::asFound, &postal);
+    if (auto* error = std::get_if<RegistryError>(&rows)) return describeRegistryError(*error);
+    const auto& parsed = std::get<std::vector<RegistryCsvRow>>(rows);
+    for (std::size_t row = 0; row < parsed.size(); ++row) addresses[index].emplace(parsed[row].prefix, postal[row]);
+  }
+  return addresses;
+}
+
+}  // namespace
+
+std::variant<PostalAddresses, std::string> readPostalAddresses(const std::filesystem::path& folder) {
+  return readOpenEdition<PostalAddresses>(folder, readAddresses);
+}
+
+std::variant<ReadCopy, std::string> readCopy(const std::filesystem::path& folder) {
+  return readOpenEdition<ReadCopy>(folder, readEdition);
 }
 
 std::string copyIndex(const std::array<std::string_view, fileCount>& texts, const Registry& registry) {

@@ -18,6 +18,7 @@
 
 #include "core/registry.h"
 #include "update/registry_changes.h"
+#include "update/registry_export.h"
 #include "update/registry_files.h"
 
 namespace macbatch {
@@ -85,6 +86,10 @@ CopyHistory copyHistory(const std::filesystem::path& folder);
 // The changes the update that wrote the edition in use kept (see registry_changes.h); nullopt when
 // it kept none. The error names the file and the cause.
 std::variant<std::optional<std::vector<RegistryChange>>, std::string> copyChanges(const std::filesystem::path& folder);
+
+// The postal addresses in the files of the copy in `folder` (the edition in use), for an export; the
+// first row of a repeated assignment gives it, as it gives the name. The error names the file.
+std::variant<PostalAddresses, std::string> readPostalAddresses(const std::filesystem::path& folder);
 
 // The date of the newest of the files in `folder`, as YYYY-MM-DD; empty when none can be examined.
 std::string copyDate(const std::filesystem::path& folder);

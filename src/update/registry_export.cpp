@@ -76,7 +76,7 @@ void appendManufLine(std::string& out, const Assignment& assignment) {
   out += "\t" + shortText + "\t" + (longName.empty() ? shortText : longName) + "\n";
 }
 
-void appendCsvLine(std::string& out, const Assignment& assignment) {
+void appendCsvLine(std::string& out, const Assignment& assignment, const PostalAddresses* addresses) {
   const MacAddress last = assignment.base | ((MacAddress{1} << (48 - assignment.prefixBits)) - 1);
   appendCsvField(out, registryName(assignment.kind));
   out += ',';
@@ -85,6 +85,12 @@ void appendCsvLine(std::string& out, const Assignment& assignment) {
   appendCsvField(out, formatMacBlock({assignment.base, last}));
   out += ',';
   appendCsvField(out, assignment.organisation);
+  out += ',';
+  if (addresses != nullptr) {
+    const auto& byPrefix = (*addresses)[static_cast<std::size_t>(assignment.kind)];
+    const auto found = byPrefix.find(assignment.base >> (48 - assignment.prefixBits));
+    if (found != byPrefix.end()) appendCsvField(out, found->second);
+  }
   out += '\n';
 }
 
@@ -104,9 +110,9 @@ std::optional<ExportFormat> parseExportFormat(std::string_view name) {
   return std::nullopt;
 }
 
-std::string exportRegistry(const Registry& registry, ExportFormat format) {
+std::string exportRegistry(const Registry& registry, ExportFormat format, const PostalAddresses* addresses) {
   std::string out;
-  if (format == ExportFormat::csv) out += "Registry,Assignment,Block,Organization Name\n";
+  if (format == ExportFormat::csv) out += "Registry,Assignment,Block,Organization Name,Organization Address\n";
   for (const Assignment& assignment : everyAssignment(registry)) {
     switch (format) {
       case ExportFormat::manuf:
@@ -116,7 +122,7 @@ std::string exportRegistry(const Registry& registry, ExportFormat format) {
         out += hexDigits(assignment) + " " + std::string(assignment.organisation) + "\n";
         break;
       case ExportFormat::csv:
-        appendCsvLine(out, assignment);
+        appendCsvLine(out, assignment, addresses);
         break;
     }
   }

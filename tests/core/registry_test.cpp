@@ -125,6 +125,24 @@ TEST(ParseRegistryCsv, EachRegistryHasItsNameAndDigitCount) {
   }
 }
 
+TEST(ParseRegistryCsv, GivesThePostalAddressesInStepWithTheRowsWhenAsked) {
+  const std::string csv = std::string(header) +
+                          "MA-L,00D0EF,IGT,\"9295 Prototype Drive\r\nReno  NV  US \"\n"
+                          "MA-L,002272,Micro Fuel\n"
+                          "MA-L,00D0EF,IGT again,Elsewhere\n";
+  std::vector<std::string> addresses;
+  const auto parsed = parseRegistryCsv(csv, RegistryKind::maL, "oui.csv", RegistryRows::asFound, &addresses);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RegistryCsvRow>>(parsed));
+  EXPECT_EQ(std::get<std::vector<RegistryCsvRow>>(parsed).size(), 3u);
+  EXPECT_EQ(addresses, (std::vector<std::string>{"9295 Prototype Drive  Reno  NV  US", "", "Elsewhere"}));
+
+  std::vector<std::string> ignored;
+  const auto bad = parseRegistryCsv(std::string(header) + "MA-L,00D0EF,IGT,Re\xFFno\n", RegistryKind::maL, "oui.csv",
+                                    RegistryRows::asFound, &ignored);
+  ASSERT_TRUE(std::holds_alternative<RegistryError>(bad));
+  EXPECT_EQ(describeRegistryError(std::get<RegistryError>(bad)), "oui.csv:2: the organisation address is not UTF-8");
+}
+
 TEST(ParseRegistryCsv, ErrorsNameTheFileAndTheLineTheRowStartsOn) {
   struct Case {
     RegistryKind kind;

@@ -27,7 +27,7 @@ HEADER = "Registry,Assignment,Organization Name,Organization Address\n"
 # Blocks in blocks (MA-S and MA-M in the Registration Authority's MA-L), an IAB, a CID, and names
 # that need care: a comma, a '#' (a comment in manuf), letters beyond ASCII.
 REGISTRY = {
-    "oui.csv": ['MA-L,00000C,"Cisco Systems, Inc",Road', "MA-L,70B3D5,IEEE Registration Authority,Road",
+    "oui.csv": ['MA-L,00000C,"Cisco Systems, Inc","170 West Tasman Dr, San Jose"', "MA-L,70B3D5,IEEE Registration Authority,Road",
                 "MA-L,0055DA,IEEE Registration Authority,Road", "MA-L,0050C2,IEEE Registration Authority,Road",
                 "MA-L,AC1F6B,Société Générale 华为,Road", "MA-L,001122,Hash #1 Company,Road"],
     "mam.csv": ["MA-M,0055DA5,Medium Block Company,Road"],
@@ -161,12 +161,13 @@ class RegistryExport(unittest.TestCase):
     def test_csv_holds_every_assignment_once(self):
         _, text = self.export("csv")
         rows = list(csv.reader(io.StringIO(text)))
-        self.assertEqual(rows[0], ["Registry", "Assignment", "Block", "Organization Name"])
+        self.assertEqual(rows[0], ["Registry", "Assignment", "Block", "Organization Name", "Organization Address"])
         self.assertEqual(len(rows) - 1, sum(len(lines) for lines in REGISTRY.values()))
-        self.assertIn(["MA-L", "00000C", "00:00:0C:00:00:00/24", "Cisco Systems, Inc"], rows)
-        self.assertIn(["MA-S", "70B3D5A12", "70:B3:D5:A1:20:00/36", "Small Block Company"], rows)
-        self.assertIn(["CID", "0AE4B1", "0A:E4:B1:00:00:00/24", "Company ID Holder"], rows)
-        self.assertIn(["MA-L", "AC1F6B", "AC:1F:6B:00:00:00/24", "Société Générale 华为"], rows)
+        self.assertIn(["MA-L", "00000C", "00:00:0C:00:00:00/24", "Cisco Systems, Inc", "170 West Tasman Dr, San Jose"],
+                      rows)
+        self.assertIn(["MA-S", "70B3D5A12", "70:B3:D5:A1:20:00/36", "Small Block Company", "Road"], rows)
+        self.assertIn(["CID", "0AE4B1", "0A:E4:B1:00:00:00/24", "Company ID Holder", "Road"], rows)
+        self.assertIn(["MA-L", "AC1F6B", "AC:1F:6B:00:00:00/24", "Société Générale 华为", "Road"], rows)
 
     def test_a_format_it_does_not_know_and_options_it_does_not_use_are_refused(self):
         for arguments in (["--format", "ethers"], [], ["--format", "csv", "--json"], ["--format", "csv", "-n", "3"]):
