@@ -472,6 +472,9 @@ std::optional<Registry> Registry::fromIndex(std::string whole) {
 std::optional<Assignment> Registry::lookup(MacAddress address) const {
   address &= macAddressMask;
   for (const RegistryKind kind : longestFirst) {
+    // A Company ID names local addresses only; a row of a universal prefix in a CID list is the
+    // list's fault, and must not name a universal address.
+    if (kind == RegistryKind::cid && !isLocallyAdministered(address)) continue;
     const std::uint8_t bits = kindInfos[indexOf(kind)].prefixBits;
     const std::span<const RegistryRow> rows = tables_.rows[indexOf(kind)];
     const std::uint64_t prefix = address >> (48 - bits);

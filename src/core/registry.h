@@ -94,9 +94,9 @@ class Registry {
   // the bytes, its names among them.
   static std::optional<Registry> fromIndex(std::string bytes);
 
-  // The longest assignment that covers the address, across all five registries. A CID covers only
-  // locally administered addresses, where no MA-L, MA-M, MA-S or IAB block lies but a few
-  // historic MA-L ones, which come first.
+  // The longest assignment that covers the address, across all five registries. A CID names only
+  // locally administered addresses (whatever a CID list holds), where no MA-L, MA-M, MA-S or IAB
+  // block lies but a few historic MA-L ones, which come first.
   std::optional<Assignment> lookup(MacAddress address) const;
 
   // Whether the copy has a CID list (an empty one counts); the built-in copy has none.

@@ -373,7 +373,8 @@ Registry withCids(std::vector<RegistryCsvRow> cids) {
 
 TEST(Registry, CidsNameLocalAddressesButAreNoBlocksToDrawFrom) {
   const Registry registry =
-      withCids({{0x0AE4B1, "Company ID Holder Inc"}, {0x02608C, "Same Prefix As An MA-L"}, {0x1A2B3C, "Other"}});
+      withCids({{0x0AE4B1, "Company ID Holder Inc"}, {0x02608C, "Same Prefix As An MA-L"}, {0x1A2B3C, "Other"},
+                {0x001122, "A Universal Prefix"}});
   EXPECT_TRUE(registry.hasCidList());
   struct Case {
     MacAddress address;
@@ -389,6 +390,7 @@ TEST(Registry, CidsNameLocalAddressesButAreNoBlocksToDrawFrom) {
       {0x00000CA00001, RegistryKind::maM, 28, "Medium Block Company"},
       {0x0AE4B2000000, RegistryKind::cid, 0, ""},
       {0x08E4B1000000, RegistryKind::cid, 0, ""},  // the CID's bits without the local bit
+      {0x001122000001, RegistryKind::cid, 0, ""},  // a CID row of a universal prefix names nothing
   };
   for (const Case& c : cases) {
     const std::optional<Assignment> found = registry.lookup(c.address);
@@ -401,8 +403,8 @@ TEST(Registry, CidsNameLocalAddressesButAreNoBlocksToDrawFrom) {
     EXPECT_EQ(found->organisation, c.organisation) << address;
   }
   EXPECT_EQ(registryName(RegistryKind::cid), "CID");
-  EXPECT_EQ(registry.size(RegistryKind::cid), 3u);
-  EXPECT_EQ(registry.assignments(RegistryKind::cid).size(), 3u);
+  EXPECT_EQ(registry.size(RegistryKind::cid), 4u);
+  EXPECT_EQ(registry.assignments(RegistryKind::cid).size(), 4u);
   for (const Assignment& match : registry.matching("")) EXPECT_NE(match.kind, RegistryKind::cid);
   EXPECT_TRUE(registry.matching("Company ID").empty());
 }
