@@ -80,8 +80,11 @@ done
 """
 
 
-def as_root():
-    return hasattr(os, "geteuid") and os.geteuid() == 0
+def namespaces_allowed(*kinds):
+    """Root, and a machine that lets it make private namespaces of these kinds (a container may not)."""
+    if not hasattr(os, "geteuid") or os.geteuid() != 0:
+        return False
+    return subprocess.run(["unshare", *kinds, "true"], capture_output=True, timeout=30).returncode == 0
 
 
 class RegistryExport(unittest.TestCase):
@@ -117,7 +120,7 @@ class RegistryExport(unittest.TestCase):
         for line in lines:
             self.assertRegex(line, r"^([0-9A-F]{2}:){2}[0-9A-F]{2}(:[0-9A-F]{2}:[0-9A-F]{2}:[0-9A-F]{2}/(28|36))?"
                                    r"\t[A-Za-z0-9-]{1,9}\t[^\t#]+$")
-        if not as_root() or not shutil.which("tshark"):
+        if not shutil.which("tshark") or not namespaces_allowed("-m"):
             self.skipTest("tshark runs in a mount namespace of its own, which needs root")
         frames = ""
         for source, _ in RESOLVED:
@@ -144,7 +147,7 @@ class RegistryExport(unittest.TestCase):
         self.assertIn("0AE4B1 Company ID Holder", lines)
         for line in lines:
             self.assertRegex(line, r"^([0-9A-F]{6}|[0-9A-F]{7}|[0-9A-F]{9}) \S.*$")
-        if not as_root() or not shutil.which("nmap") or not shutil.which("ip"):
+        if not shutil.which("nmap") or not shutil.which("ip") or not namespaces_allowed("-m", "-n"):
             self.skipTest("nmap pings a peer in a network namespace of its own, which needs root")
         datadir = os.path.join(self.folder, "nmap")
         os.makedirs(datadir, exist_ok=True)
