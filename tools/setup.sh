@@ -13,6 +13,7 @@ packages=(
   emscripten chromium chromium-driver python3-selenium
   pybind11-dev python3-pybind11 python3-dev python3-pytest
   nodejs node-typescript
+  tshark nmap iproute2
 )
 # Debian's npm only where none is on PATH: it conflicts with a nodejs from elsewhere, which brings its own.
 command -v npm >/dev/null || packages+=(npm)

@@ -17,6 +17,7 @@
 #include "cli/unit_printer.h"
 #include "cli/registry_commands.h"
 #include "cli/system_random.h"
+#include "core/csv_field.h"
 #include "core/quoted_text.h"
 #include "files/file_path.h"
 #include "files/input_text.h"

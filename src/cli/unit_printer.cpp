@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/address_description.h"
+#include "core/csv_field.h"
 #include "core/quoted_text.h"
 
 namespace macbatch {
@@ -49,22 +50,6 @@ void appendLine(std::string& out, std::string_view line, std::string_view lineEn
 }
 
 }  // namespace
-
-void appendCsvField(std::string& out, std::string_view text) {
-  const bool formula =
-      !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(text);
-    return;
-  }
-  out += '"';
-  if (formula) out += '\'';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 TemplateValues unitValues(const UnitPrinting& printing, std::span<const PrintedUnit> units, std::size_t index,
                           std::vector<MacAddress>& further) {

@@ -37,9 +37,4 @@ std::string unitText(const UnitPrinting& printing, std::span<const PrintedUnit> 
 TemplateValues unitValues(const UnitPrinting& printing, std::span<const PrintedUnit> units, std::size_t index,
                           std::vector<MacAddress>& further);
 
-// A field that a spreadsheet could take for a formula (one that starts with =, +, -, @, a tab or a
-// CR) is quoted and led by an apostrophe, as spreadsheet-safe CSV writers do, so that opening the file
-// runs nothing.
-void appendCsvField(std::string& out, std::string_view text);
-
 }  // namespace macbatch
