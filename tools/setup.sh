@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ libgtest-dev googletest python3
   g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool xclip
   x11-utils locales fonts-wqy-microhei imagemagick jwm
-  libcli11-dev ieee-data clang libclang-rt-14-dev llvm
+  libcli11-dev libfmt-dev ieee-data clang libclang-rt-14-dev llvm
   help2man lintian dpkg-dev man-db unzip
   libsqlite3-dev sqlite3 postgresql libpq-dev libcurl4-openssl-dev openssl faketime
   emscripten chromium chromium-driver python3-selenium

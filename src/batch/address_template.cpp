@@ -1,0 +1,398 @@
+#include "batch/address_template.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <iterator>
+
+#include "batch/template_formatters.h"
+#include "core/quoted_text.h"
+#include "core/utf8.h"
+
+namespace macbatch {
+
+enum class FieldKind { literal, mac, unitMac, n, i, count, vendor, oui, octets, bytes, tag, setting };
+
+struct AddressTemplate::Piece {
+  FieldKind kind = FieldKind::literal;
+  std::string text;            // literal: the text; a field with a spec {fmt} applies: "{:spec}"
+  MacFormat form = MacFormat::colon;
+  std::size_t index = 0;       // unitMac: 0 for {mac1}; setting: its value's place
+  std::optional<TextEscape> escape;
+};
+
+namespace {
+
+struct NamedField {
+  std::string_view name;
+  FieldKind kind;
+};
+
+constexpr std::array<NamedField, 9> namedFields{{{"mac", FieldKind::mac},
+                                                 {"n", FieldKind::n},
+                                                 {"i", FieldKind::i},
+                                                 {"count", FieldKind::count},
+                                                 {"vendor", FieldKind::vendor},
+                                                 {"oui", FieldKind::oui},
+                                                 {"octets", FieldKind::octets},
+                                                 {"bytes", FieldKind::bytes},
+                                                 {"tag", FieldKind::tag}}};
+
+bool isTextField(FieldKind kind) {
+  return kind == FieldKind::vendor || kind == FieldKind::oui || kind == FieldKind::tag ||
+         kind == FieldKind::setting;
+}
+bool isNumberField(FieldKind kind) { return kind == FieldKind::n || kind == FieldKind::i || kind == FieldKind::count; }
+
+// {mac1} … {mac9999}: the number of a unit's further address, if `name` is one.
+std::optional<std::size_t> unitAddressNumber(std::string_view name) {
+  if (!name.starts_with("mac") || name.size() == 3 || name[3] == '0') return std::nullopt;
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(name.data() + 3, name.data() + name.size(), number);
+  if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+  return number;
+}
+
+bool isReservedName(std::string_view name) {
+  return std::any_of(namedFields.begin(), namedFields.end(), [&](const NamedField& f) { return f.name == name; }) ||
+         unitAddressNumber(name).has_value();
+}
+
+AddressTemplate::Piece fieldPiece(FieldKind kind, MacFormat form, std::size_t index = 0) {
+  AddressTemplate::Piece piece;
+  piece.kind = kind;
+  piece.form = form;
+  piece.index = index;
+  return piece;
+}
+
+TemplateProblem outsideTemplate(std::string message) {
+  TemplateProblem problem;
+  problem.message = std::move(message);
+  return problem;
+}
+
+// A refusal inside {fmt}'s parse, where the handler cannot return one.
+struct Refusal {
+  std::string message;
+  const char* at;
+};
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) at += std::max<std::size_t>(1, utf8::characterLength(text, at));
+  return count;
+}
+
+TemplateProblem problemAt(std::string_view text, std::string message, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::size_t newline = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+  const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+  std::size_t lineEnd = text.find('\n', lineStart);
+  if (lineEnd == std::string_view::npos) lineEnd = text.size();
+  if (lineEnd > lineStart && text[lineEnd - 1] == '\r') --lineEnd;
+  const std::string_view before = text.substr(lineStart, std::min(offset, lineEnd) - lineStart);
+  TemplateProblem problem;
+  problem.message = std::move(message);
+  problem.line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + lineStart, '\n'));
+  problem.column = characterCount(before) + 1;
+  problem.excerpt = escapedText(text.substr(lineStart, lineEnd - lineStart)) + "\n" +
+                    std::string(characterCount(escapedText(before)), ' ') + "^";
+  return problem;
+}
+
+// Reads the template with {fmt}'s own parser into literal pieces and fields.
+class PieceCollector {
+ public:
+  PieceCollector(std::string_view text, const TemplateContext& context, std::vector<std::string>& settingNames)
+      : text_(text), context_(context), settingNames_(settingNames), next_(text.data()) {}
+
+  std::vector<AddressTemplate::Piece> pieces;
+
+  void on_text(const char* begin, const char* end) {
+    if (begin == end) return;
+    if (!pieces.empty() && pieces.back().kind == FieldKind::literal) {
+      pieces.back().text.append(begin, end);
+    } else {
+      pieces.push_back(fieldPiece(FieldKind::literal, MacFormat::colon));
+      pieces.back().text.assign(begin, end);
+    }
+    // A text ending in '}' is the first of "}}": the second is the next place.
+    next_ = end[-1] == '}' ? end + 1 : end;
+  }
+  int on_arg_id() { throw Refusal{"a field needs a name: {} names none", next_}; }
+  int on_arg_id(int) { throw Refusal{"a field needs a name, not a number", next_}; }
+  int on_arg_id(fmt::string_view name) {
+    fieldName_ = {name.data(), name.size()};
+    const char* after = name.data() + name.size();
+    if (after != text_.data() + text_.size() && *after == '-') throw hyphenRefusal(after);
+    pieces.push_back(fieldNamed(fieldName_));
+    return 0;
+  }
+  void on_replacement_field(int, const char* brace) { next_ = brace + 1; }
+  const char* on_format_specs(int, const char* begin, const char* end) {
+    const char* close = std::find(begin, end, '}');
+    const std::string_view spec(begin, static_cast<std::size_t>(close - begin));
+    if (spec.find('{') != std::string_view::npos) {
+      throw Refusal{"field " + quotedText(fieldName_) + ": a spec cannot hold a field", begin};
+    }
+    applySpec(pieces.back(), spec, begin);
+    next_ = close == end ? end : close + 1;
+    return close;
+  }
+  void on_error(const char* message) {
+    const std::string_view what(message);
+    if (what.starts_with("unmatched '}'")) {
+      throw Refusal{"a lone '}' (write '}}' for a brace)", std::find(next_, text_.data() + text_.size(), '}')};
+    }
+    const char* brace = std::find(next_, text_.data() + text_.size(), '{');
+    const char* after = brace == text_.data() + text_.size() ? brace : brace + 1;
+    while (after != text_.data() + text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(*after)) || *after == '_')) {
+      ++after;
+    }
+    if (after != text_.data() + text_.size() && *after == '-') throw hyphenRefusal(after);
+    if (brace != text_.data() + text_.size() && after == text_.data() + text_.size()) {
+      throw Refusal{"a field is not closed by '}' (write '{{' for a brace)", brace};
+    }
+    throw Refusal{"a malformed field (" + std::string(what) + ")", brace};
+  }
+
+ private:
+  static Refusal hyphenRefusal(const char* at) {
+    return {"field names are written with '_' for '-' ({pppoe_user} for --set pppoe-user=...)", at};
+  }
+
+  AddressTemplate::Piece fieldNamed(std::string_view name) {
+    const char* at = name.data();
+    for (const NamedField& field : namedFields) {
+      if (field.name != name) continue;
+      if (field.kind == FieldKind::tag && !context_.hasTag) {
+        throw Refusal{"field {tag} has no value here: only ledger units have tags", at};
+      }
+      return fieldPiece(field.kind, context_.format);
+    }
+    if (const auto number = unitAddressNumber(name)) {
+      if (*number > context_.unitAddresses) {
+        throw Refusal{"field " + quotedText(name) + " needs units of at least " + std::to_string(*number + 1) +
+                          " addresses (ledger --step)",
+                      at};
+      }
+      return fieldPiece(FieldKind::unitMac, context_.format, *number - 1);
+    }
+    const auto setting = std::find(settingNames_.begin(), settingNames_.end(), name);
+    if (setting == settingNames_.end()) {
+      throw Refusal{"unknown field " + quotedText(name) + " (neither a field of the template nor a --set given)", at};
+    }
+    return fieldPiece(FieldKind::setting, context_.format, static_cast<std::size_t>(setting - settingNames_.begin()));
+  }
+
+  // Each spec is read by the field's own {fmt} formatter, so that what passes
+  // here is exactly what render() can format.
+  void applySpec(AddressTemplate::Piece& piece, std::string_view spec, const char* at) {
+    if (spec.empty()) return;
+    fmt::format_parse_context parse(fmt::string_view(spec.data(), spec.size()));
+    const auto refuse = [&](std::string why) {
+      throw Refusal{"field " + quotedText(fieldName_) + " cannot take the spec " + quotedText(spec) + ": " + why, at};
+    };
+    try {
+      const char* end = nullptr;
+      if (piece.kind == FieldKind::mac || piece.kind == FieldKind::unitMac) {
+        fmt::formatter<MacText> formatter;
+        end = formatter.parse(parse);
+        piece.form = formatter.form.value_or(piece.form);
+      } else if (isNumberField(piece.kind)) {
+        fmt::formatter<std::uint64_t> formatter;
+        end = formatter.parse(parse);
+        piece.text = "{:" + std::string(spec) + "}";
+      } else if (isTextField(piece.kind)) {
+        fmt::formatter<TemplateText> formatter;
+        end = formatter.parse(parse);
+        piece.escape = formatter.escape;
+        if (!piece.escape) piece.text = "{:" + std::string(spec) + "}";
+      } else {
+        refuse("octets and bytes take none");
+      }
+      if (end != spec.data() + spec.size()) refuse("unknown spec");
+    } catch (const fmt::format_error& error) {
+      refuse(error.what());
+    }
+  }
+
+  std::string_view text_;
+  const TemplateContext& context_;
+  const std::vector<std::string>& settingNames_;
+  const char* next_;
+  std::string_view fieldName_;
+};
+
+std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
+                                              const std::vector<std::string>& earlier) {
+  const std::string field = templateFieldName(setting.name);
+  const auto problem = [&](std::string why) {
+    return outsideTemplate("--set " + quotedText(setting.name) + ": " + why);
+  };
+  const bool identifier =
+      !field.empty() && (std::isalpha(static_cast<unsigned char>(field[0])) || field[0] == '_') &&
+      std::all_of(field.begin(), field.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }) &&
+      std::all_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!identifier) return problem("a name is letters, digits, '_' and '-', not starting with a digit");
+  if (isReservedName(field)) return problem("the name of a field of every template");
+  if (std::find(earlier.begin(), earlier.end(), field) != earlier.end()) return problem("given twice");
+  const auto control = std::find_if(setting.value.begin(), setting.value.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  if (control != setting.value.end()) {
+    return problem("the value " + quotedInput(setting.value) + " holds a control character");
+  }
+  return std::nullopt;
+}
+
+void appendNumber(std::string& out, std::uint64_t number) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+void appendHexOctets(std::string& out, MacAddress address, std::string_view before, std::string_view between) {
+  static constexpr char digits[] = "0123456789abcdef";
+  for (int octet = 0; octet < 6; ++octet) {
+    if (octet > 0) out += between;
+    out += before;
+    const unsigned value = (address >> (40 - 8 * octet)) & 0xFF;
+    out += digits[value >> 4];
+    out += digits[value & 0xF];
+  }
+}
+
+void appendOui(std::string& out, MacAddress address, MacFormat format, bool lowerCase) {
+  std::string whole;
+  appendMacAddress(whole, address, format == MacFormat::hyphen ? MacFormat::hyphen : MacFormat::colon, lowerCase);
+  if (format == MacFormat::dot || format == MacFormat::bare) {
+    out += whole.substr(0, 2) + whole.substr(3, 2) + whole.substr(6, 2);
+  } else {
+    out += whole.substr(0, 8);
+  }
+}
+
+}  // namespace
+
+std::string TemplateProblem::describe() const {
+  if (line == 0) return message;
+  std::string where = message + " at ";
+  if (line > 1 || excerpt.empty()) where += "line " + std::to_string(line) + ", ";
+  where += "column " + std::to_string(column);
+  const std::size_t split = excerpt.find('\n');
+  where += "\n  " + excerpt.substr(0, split) + "\n  " + excerpt.substr(split + 1);
+  return where;
+}
+
+AddressTemplate::AddressTemplate() = default;
+AddressTemplate::AddressTemplate(AddressTemplate&&) noexcept = default;
+AddressTemplate& AddressTemplate::operator=(AddressTemplate&&) noexcept = default;
+AddressTemplate::~AddressTemplate() = default;
+
+std::variant<AddressTemplate, TemplateProblem> AddressTemplate::compile(std::string_view text,
+                                                                       const TemplateContext& context) {
+  std::vector<std::string> settingNames;
+  for (const TemplateSetting& setting : context.settings) {
+    if (auto problem = settingProblem(setting, settingNames)) return std::move(*problem);
+    settingNames.push_back(templateFieldName(setting.name));
+  }
+  PieceCollector collector(text, context, settingNames);
+  try {
+    fmt::detail::parse_format_string<false>(fmt::string_view(text.data(), text.size()), collector);
+  } catch (const Refusal& refusal) {
+    return problemAt(text, refusal.message, static_cast<std::size_t>(refusal.at - text.data()));
+  }
+  AddressTemplate compiled;
+  compiled.pieces_ = std::move(collector.pieces);
+  compiled.format_ = context.format;
+  compiled.lowerCase_ = context.lowerCase;
+  for (std::size_t at = 0; at < settingNames.size(); ++at) {
+    const bool named = std::any_of(compiled.pieces_.begin(), compiled.pieces_.end(), [&](const Piece& piece) {
+      return piece.kind == FieldKind::setting && piece.index == at;
+    });
+    const bool known = std::any_of(context.knownSettings.begin(), context.knownSettings.end(),
+                                   [&](const std::string& name) { return templateFieldName(name) == settingNames[at]; });
+    if (!named && !known) {
+      return outsideTemplate("--set " + quotedText(context.settings[at].name) + ": no field {" + settingNames[at] +
+                             "} in the template uses it");
+    }
+    compiled.settingValues_.push_back(context.settings[at].value);
+  }
+  compiled.usesOrganisation_ = std::any_of(compiled.pieces_.begin(), compiled.pieces_.end(),
+                                           [](const Piece& piece) { return piece.kind == FieldKind::vendor; });
+  return compiled;
+}
+
+void AddressTemplate::render(const TemplateValues& values, std::string& out) const {
+  const auto appendText = [&out](const Piece& piece, std::string_view text) {
+    if (piece.escape) {
+      appendEscaped(out, text, *piece.escape);
+    } else if (!piece.text.empty()) {
+      fmt::format_to(std::back_inserter(out), fmt::runtime(piece.text), text);
+    } else {
+      out += text;
+    }
+  };
+  const auto appendCount = [&out](const Piece& piece, std::uint64_t number) {
+    if (piece.text.empty()) {
+      appendNumber(out, number);
+    } else {
+      fmt::format_to(std::back_inserter(out), fmt::runtime(piece.text), number);
+    }
+  };
+  for (const Piece& piece : pieces_) {
+    switch (piece.kind) {
+      case FieldKind::literal: out += piece.text; break;
+      case FieldKind::mac: appendMacAddress(out, values.address, piece.form, lowerCase_); break;
+      case FieldKind::unitMac:
+        appendMacAddress(out, piece.index < values.unitAddresses.size() ? values.unitAddresses[piece.index] : 0,
+                         piece.form, lowerCase_);
+        break;
+      case FieldKind::n: appendCount(piece, values.n); break;
+      case FieldKind::i: appendCount(piece, values.n - 1); break;
+      case FieldKind::count: appendCount(piece, values.count); break;
+      case FieldKind::vendor: appendText(piece, values.organisation); break;
+      case FieldKind::oui: {
+        std::string oui;
+        appendOui(oui, values.address, format_, lowerCase_);
+        appendText(piece, oui);
+        break;
+      }
+      case FieldKind::octets: appendHexOctets(out, values.address, "", " "); break;
+      case FieldKind::bytes: appendHexOctets(out, values.address, "0x", ", "); break;
+      case FieldKind::tag: appendText(piece, values.tag); break;
+      case FieldKind::setting: appendText(piece, settingValues_[piece.index]); break;
+    }
+  }
+}
+
+std::string templateFieldName(std::string_view settingName) {
+  std::string name(settingName);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+std::string_view templateFieldHelp() {
+  return R"(Fields of --template ({fmt}'s syntax: {NAME} or {NAME:SPEC}; '{{' and '}}' are braces):
+  {mac}             the address in --format's form and case
+  {mac:colon}       the address as colon, hyphen, dot or bare, whatever --format says
+  {n} {i} {count}   its place from 1, its place from 0, the batch's size; {n:03} pads
+  {vendor} {oui}    its organisation as --show-vendor words it; its first three octets
+  {octets} {bytes}  00 1b 63 84 45 e6; 0x00, 0x1b, 0x63, 0x84, 0x45, 0xe6
+  {NAME}            the VALUE of --set NAME=VALUE; a '-' in NAME is '_' in the field
+                    ({pppoe_user} for --set pppoe-user=...)
+  {mac1} ... {tag}   with ledger allocate --step K: the unit's further addresses, its tag
+Text fields ({vendor}, {oui}, {tag}, {NAME}) take {fmt}'s string specs ({vendor:>30})
+or an escape: json, xml or routeros for a value inside the quotes the template
+writes ("{name:json}"), csv for one whole CSV field (quoted when needed), sh for
+one whole single-quoted word (a shell's or UCI's).
+)";
+}
+
+}  // namespace macbatch

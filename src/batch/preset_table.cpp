@@ -1,0 +1,167 @@
+#include "batch/preset_table.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+namespace macbatch {
+namespace {
+
+constexpr PresetSetting routerOsSettings[] = {
+    {"interface", "the port the macvlans sit on (ether1)", true, std::nullopt, ""},
+    {"pppoe-user", "a PPPoE client on each macvlan, with this user", false, std::nullopt,
+     "/interface pppoe-client add name=pppoe-out{n} interface=macvlan{n} user=\"{pppoe_user:routeros}\" "
+     "password=\"{pppoe_password:routeros}\" disabled=no"},
+    {"pppoe-password", "the PPPoE clients' password", false, "", ""},
+};
+
+constexpr PresetSetting openWrtSettings[] = {
+    {"interface", "the device the macvlans sit on (eth0.2)", true, std::nullopt, ""},
+    {"proto", "the protocol of each interface", false, "dhcp", ""},
+};
+
+constexpr PresetSetting netplanSettings[] = {
+    {"name", "the interfaces' names, before their number from 0", false, "lan", ""},
+};
+
+constexpr PresetSetting networkdSettings[] = {
+    {"name", "the macvlans' names, before their number from 1", false, "macvlan", ""},
+    {"mode", "the macvlans' mode", false, "bridge", ""},
+};
+
+constexpr PresetSetting hostSettings[] = {
+    {"hostname", "the hosts' names, before their number from 1", false, "host", ""},
+};
+
+constexpr PresetSetting libvirtSettings[] = {
+    {"network", "the libvirt network of each interface", false, "default", ""},
+};
+
+constexpr PresetSetting deviceTreeSettings[] = {
+    {"node", "the path of the network node (/soc/ethernet@ff0e0000)", true, std::nullopt, ""},
+};
+
+constexpr std::array<Preset, 11> presetTable{{
+    {"routeros-macvlan", "a RouterOS /interface macvlan add per address", "",
+     "/interface macvlan add name=macvlan{n} interface=\"{interface:routeros}\" mac-address={mac:colon}", "", "",
+     routerOsSettings, ""},
+    {"openwrt-macvlan", "UCI: a macvlan device and an interface on it per address", "",
+     "config device\n"
+     "\toption type 'macvlan'\n"
+     "\toption ifname {interface:sh}\n"
+     "\toption name 'macvlan{n}'\n"
+     "\toption mode 'private'\n"
+     "\toption macaddr '{mac:colon}'\n"
+     "\n"
+     "config interface 'vwan{n}'\n"
+     "\toption device 'macvlan{n}'\n"
+     "\toption proto {proto:sh}",
+     "\n", "", openWrtSettings, ""},
+    {"netplan", "netplan: an interface matched by each address", "network:\n  version: 2\n  ethernets:",
+     "    {name}{i}:\n"
+     "      match:\n"
+     "        macaddress: \"{mac:colon}\"\n"
+     "      set-name: \"{name:json}{i}\"",
+     "", "", netplanSettings, ""},
+    {"systemd-networkd", "systemd-networkd: a .netdev of kind macvlan per address", "",
+     "# {name}{n}.netdev\n"
+     "[NetDev]\n"
+     "Name={name}{n}\n"
+     "Kind=macvlan\n"
+     "MACAddress={mac:colon}\n"
+     "\n"
+     "[MACVLAN]\n"
+     "Mode={mode}",
+     "\n", "", networkdSettings, ""},
+    {"kea-reservations", "Kea: a JSON array of reservations by hw-address", "[",
+     "  {{ \"hw-address\": \"{mac:colon}\", \"hostname\": \"{hostname:json}{n}\" }}", ",", "]", hostSettings, ""},
+    {"dhcpd-hosts", "ISC dhcpd: a host entry per address", "",
+     "host {hostname}{n} {{\n"
+     "  hardware ethernet {mac:colon};\n"
+     "}}",
+     "", "", hostSettings, ""},
+    {"libvirt", "libvirt: an <interface> element per address", "",
+     "<interface type='network'>\n"
+     "  <source network='{network:xml}'/>\n"
+     "  <mac address='{mac:colon}'/>\n"
+     "  <model type='virtio'/>\n"
+     "</interface>",
+     "", "", libvirtSettings, ""},
+    {"uboot-env", "U-Boot environment: ethaddr per board, eth1addr ... for a unit's further addresses", "",
+     "ethaddr={mac:colon}", "", "", {}, "eth{k}addr={{mac{k}:colon}}"},
+    {"device-tree", "a device-tree overlay setting local-mac-address on a node, a fragment per address",
+     "/dts-v1/;\n/plugin/;\n\n/ {",
+     "\tfragment@{i} {{\n"
+     "\t\ttarget-path = \"{node:json}\";\n"
+     "\t\t__overlay__ {{\n"
+     "\t\t\tlocal-mac-address = [{octets}];\n"
+     "\t\t}};\n"
+     "\t}};",
+     "", "};", deviceTreeSettings, ""},
+    {"zpl", "ZPL: a label per address with the address as text, a Code 128 and a QR code", "",
+     "^XA\n"
+     "^FO50,40^A0N,40,40^FD{mac:colon}^FS\n"
+     "^FO50,100^BY2^BCN,80,Y,N,N^FD{mac:bare}^FS\n"
+     "^FO50,230^BQN,2,5^FDQA,{mac:colon}^FS\n"
+     "^XZ",
+     "", "", {}, ""},
+    {"csv", "CSV: place, address and organisation, with a header line", "n,address,vendor",
+     "{n},{mac},{vendor:csv}", "", "", {}, ""},
+}};
+
+bool sameSetting(std::string_view a, std::string_view b) { return templateFieldName(a) == templateFieldName(b); }
+
+}  // namespace
+
+std::span<const Preset> presets() { return presetTable; }
+
+const Preset* presetNamed(std::string_view name) {
+  const auto found =
+      std::find_if(presetTable.begin(), presetTable.end(), [&](const Preset& preset) { return preset.name == name; });
+  return found == presetTable.end() ? nullptr : &*found;
+}
+
+std::variant<std::string, TemplateProblem> presetTemplate(const Preset& preset, TemplateContext& context) {
+  std::string text(preset.addressTemplate);
+  for (const PresetSetting& setting : preset.settings) {
+    const bool given = std::any_of(context.settings.begin(), context.settings.end(),
+                                   [&](const TemplateSetting& s) { return sameSetting(s.name, setting.name); });
+    if (!given && setting.required) {
+      TemplateProblem problem;
+      problem.message = "--preset " + std::string(preset.name) + " needs --set " + std::string(setting.name) +
+                        "=VALUE: " + std::string(setting.meaning);
+      return problem;
+    }
+    if (!given && setting.defaultValue) {
+      context.settings.push_back({std::string(setting.name), std::string(*setting.defaultValue)});
+    }
+    if ((given || setting.defaultValue) && !setting.addedLines.empty()) {
+      text += '\n';
+      text += setting.addedLines;
+    }
+    context.knownSettings.emplace_back(setting.name);
+  }
+  if (!preset.unitAddressLine.empty()) {
+    for (std::size_t k = 1; k <= context.unitAddresses; ++k) {
+      text += '\n';
+      text += fmt::format(fmt::runtime(preset.unitAddressLine), fmt::arg("k", k));
+    }
+  }
+  return text;
+}
+
+std::string presetListing() {
+  std::string text;
+  for (const Preset& preset : presetTable) {
+    text += fmt::format("{:<18}{}\n", preset.name, preset.summary);
+    for (const PresetSetting& setting : preset.settings) {
+      std::string how = setting.required ? "required" : "optional";
+      if (setting.defaultValue) how = fmt::format("default '{}'", *setting.defaultValue);
+      text += fmt::format("{:<18}  --set {}=VALUE  {} ({})\n", "", setting.name, setting.meaning, how);
+    }
+  }
+  return text;
+}
+
+}  // namespace macbatch

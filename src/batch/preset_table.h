@@ -1,0 +1,54 @@
+#pragma once
+// The presets: for each configuration people paste addresses into, the text
+// before the batch, the template of each address, the text between two
+// addresses and after the batch, and the --set values it takes. One table,
+// read by --preset, --list-presets, --help and the page.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "batch/address_template.h"
+
+namespace macbatch {
+
+struct PresetSetting {
+  std::string_view name;  // as --set takes it
+  std::string_view meaning;
+  bool required = false;
+  std::optional<std::string_view> defaultValue;  // an optional value without one is absent unless given
+  // Given (or defaulted), these lines follow the address's template: a
+  // further command per address that only this value makes sense of.
+  std::string_view addedLines;
+};
+
+// Texts are whole lines without their last line end, and with LF for a line
+// end; the printer puts the output's line end after each.
+struct Preset {
+  std::string_view name;
+  std::string_view summary;
+  std::string_view prefix;           // before the batch; empty: no line
+  std::string_view addressTemplate;  // each address
+  std::string_view between;          // after each address's text but the last (a JSON comma)
+  std::string_view suffix;           // after the batch; empty: no line
+  std::span<const PresetSetting> settings;
+  // For units of K addresses: this line, a {fmt} text in which {k} is the
+  // unit's k-th further address (1 … K-1), follows the template once per k.
+  std::string_view unitAddressLine;
+};
+
+std::span<const Preset> presets();
+const Preset* presetNamed(std::string_view name);
+
+// The address template of `preset` for `context`, whose settings gain the
+// preset's defaults and whose knownSettings its optional names; a problem for
+// a required value not given.
+std::variant<std::string, TemplateProblem> presetTemplate(const Preset& preset, TemplateContext& context);
+
+// "routeros-macvlan  one /interface macvlan add per address …" and an
+// indented line per --set value: what --list-presets prints, LF line ends.
+std::string presetListing();
+
+}  // namespace macbatch
