@@ -153,5 +153,14 @@ TEST(AddressTemplate, SaysWhetherItNeedsTheOrganisation) {
   EXPECT_TRUE(std::get<AddressTemplate>(AddressTemplate::compile("{vendor:csv}", {})).usesOrganisation());
 }
 
+// U-Boot reads ethaddr for the first interface, never eth0addr.
+TEST(AddressTemplate, NonzeroLeavesOutOnlyAZero) {
+  TemplateValues values;
+  std::string texts;
+  for (values.n = 1; values.n <= 3; ++values.n) texts += rendered("eth{i:nonzero}addr,", {}, values);
+  EXPECT_EQ(texts, "ethaddr,eth1addr,eth2addr,");
+  EXPECT_EQ(rendered("{vendor:nonzero}", {}, values).substr(0, 8), "problem:");
+}
+
 }  // namespace
 }  // namespace macbatch
