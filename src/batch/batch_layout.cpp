@@ -30,7 +30,18 @@ std::string withLineEnds(std::string_view text, std::string_view lineEnd) {
 namespace {
 
 std::unique_ptr<SeparatorDropSink> separatorDropFor(const BatchLayout& layout, ByteSink& sink) {
-  return layout.wrap && !layout.json ? std::make_unique<SeparatorDropSink>(sink) : nullptr;
+  return layout.wrap && !layout.json && !layout.templated && !layout.binary ? std::make_unique<SeparatorDropSink>(sink)
+                                                                           : nullptr;
+}
+
+void appendLine(std::string& out, std::string_view line, std::string_view lineEnd) {
+  if (line.empty()) return;
+  out += line;
+  out += lineEnd;
+}
+
+std::string_view organisationText(MacAddress address, std::optional<std::string_view> organisation) {
+  return organisation ? *organisation : addressKindLabel(address).value_or(unknownOrganisation);
 }
 
 }  // namespace
@@ -41,9 +52,28 @@ BatchPrinter::BatchPrinter(BatchLayout layout, ByteSink& sink)
       writer_(separatorDrop_ ? *separatorDrop_ : sink),
       separator_(layout_.separator.value_or(layout_.lineEnd)) {}
 
-void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organisation) {
+void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organisation, const UnitDetails& unit) {
   std::string& out = writer_.buffer();
-  if (layout_.json) {
+  ++added_;
+  if (layout_.binary) {
+    for (int shift = 40; shift >= 0; shift -= 8) out += static_cast<char>((address >> shift) & 0xFF);
+  } else if (layout_.templated) {
+    const TemplateLayout& templated = *layout_.templated;
+    if (!started_) {
+      appendLine(out, templated.prefix, layout_.lineEnd);
+    } else {
+      out += templated.between;
+      out += layout_.lineEnd;
+    }
+    TemplateValues values;
+    values.address = address;
+    values.unitAddresses = unit.unitAddresses;
+    values.n = added_;
+    values.count = templated.count;
+    if (templated.addressTemplate->usesOrganisation()) values.organisation = organisationText(address, organisation);
+    values.tag = unit.tag;
+    templated.addressTemplate->render(values, out);
+  } else if (layout_.json) {
     out += started_ ? "," : "[";
     out += layout_.lineEnd;
     out += "  {\"address\": \"";
@@ -60,7 +90,7 @@ void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organ
     appendMacAddress(out, address, layout_.format, layout_.lowerCase);
     if (layout_.showVendor) {
       out += '\t';
-      out += organisation ? *organisation : addressKindLabel(address).value_or(unknownOrganisation);
+      out += organisationText(address, organisation);
     }
     out += separator_;
   }
@@ -69,7 +99,12 @@ void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organ
 }
 
 WriteStatus BatchPrinter::finish() {
-  if (layout_.json) {
+  if (layout_.templated) {
+    std::string& out = writer_.buffer();
+    if (!started_) appendLine(out, layout_.templated->prefix, layout_.lineEnd);
+    if (started_) out += layout_.lineEnd;
+    appendLine(out, layout_.templated->suffix, layout_.lineEnd);
+  } else if (layout_.json) {
     writer_.append(started_ ? layout_.lineEnd + "]" : "[]");
     writer_.append(layout_.lineEnd);
   } else if (started_ && layout_.wrap) {

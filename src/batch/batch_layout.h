@@ -1,15 +1,18 @@
 #pragma once
 // How a batch is printed: one address a line, or joined by a separator, each
 // optionally followed by its organisation, the whole optionally wrapped in a
-// prefix and a suffix; or a JSON array.
+// prefix and a suffix; or a JSON array; or each address through a template;
+// or six bytes per address.
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "batch/byte_sink.h"
 #include "batch/separator_drop_sink.h"
+#include "batch/template_layout.h"
 #include "core/mac_address.h"
 
 namespace macbatch {
@@ -30,6 +33,15 @@ struct BatchLayout {
   std::string suffix;
   bool showVendor = false;
   bool json = false;
+  // Beside these two, every field above but format, lowerCase and lineEnd is unused.
+  std::optional<TemplateLayout> templated;
+  bool binary = false;  // the six bytes of each address, first octet first
+};
+
+// What a template may show of an address beyond itself: a ledger unit's.
+struct UnitDetails {
+  std::span<const MacAddress> unitAddresses;  // {mac1} …
+  std::string_view tag;
 };
 
 class BatchPrinter {
@@ -39,14 +51,17 @@ class BatchPrinter {
 
   // `organisation` is printed with showVendor and json; without one, text
   // shows what kind of address it is (or "unknown") and JSON shows null.
-  void add(MacAddress address, std::optional<std::string_view> organisation);
+  void add(MacAddress address, std::optional<std::string_view> organisation, const UnitDetails& unit = {});
   // Ends the batch and hands everything on. An empty batch prints nothing
   // (JSON: an empty array).
   WriteStatus finish();
   // The sink has closed or failed: further addresses would be dropped.
   bool stopped() const { return writer_.stopped(); }
   // Whether add() prints the organisation it is given.
-  bool namesAddresses() const { return layout_.showVendor || layout_.json; }
+  bool namesAddresses() const {
+    return layout_.showVendor || layout_.json ||
+           (layout_.templated && layout_.templated->addressTemplate->usesOrganisation());
+  }
 
  private:
   BatchLayout layout_;
@@ -54,6 +69,7 @@ class BatchPrinter {
   BufferedWriter writer_;
   std::string separator_;
   bool started_ = false;
+  std::uint64_t added_ = 0;
 };
 
 }  // namespace macbatch

@@ -143,7 +143,7 @@ std::string unexpectedArgumentsMessage(const CLI::App& app) {
 struct Declared {
   std::string count, seed, registry, output, listFilter, vendor, lookupFirst, from;
   std::vector<std::string> ouis, blocks, excludes, addresses;
-  bool local = false, allowDuplicates = false, multicast = false, force = false;
+  bool local = false, allowDuplicates = false, multicast = false, force = false, listPresets = false;
   PrintDeclared print;
   LedgerDeclared ledger;
 };
@@ -158,6 +158,7 @@ struct Parser {
   CLI::Option* registry;
   CLI::Option* output;
   CLI::Option* listVendors;
+  CLI::Option* listPresets;
   CLI::Option* lookup;
   CLI::Option* from;
   CLI::App* registryUpdate;
@@ -226,6 +227,9 @@ struct Parser {
     app.add_option("ADDRESS", d.addresses, "An address for --lookup")->type_name("...")->needs(lookup);
 
     declarePrintOptions(app, d.print);
+    listPresets = app.add_flag("--list-presets", d.listPresets,
+                               "Print each preset with the --set values it takes, and exit")
+                      ->group(printGroup);
 
     registry = app.add_option("--registry", d.registry,
                               "Read oui.csv, mam.csv, oui36.csv and iab.csv from DIR, not the copy in use")
@@ -239,11 +243,14 @@ struct Parser {
 
     for (CLI::Option* generationOnly : {count, vendor, oui, block, local, duplicates, multicast, exclude,
                                         seed, d.print.joinedOption, d.print.wrapOption, d.print.prefixOption,
-                                        d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption}) {
+                                        d.print.suffixOption, d.print.showVendorOption, d.print.jsonOption,
+                                        d.print.templateOption, d.print.presetOption, d.print.setOption}) {
       lookup->excludes(generationOnly);
       listVendors->excludes(generationOnly);
+      listPresets->excludes(generationOnly);
     }
     lookup->excludes(listVendors);
+    listPresets->excludes(lookup)->excludes(listVendors)->excludes(d.print.formatOption);
     listVendors->excludes(d.print.formatOption);
 
     declareLedgerCommands(app, d.ledger);
@@ -288,6 +295,7 @@ struct Parser {
     if (readLedgerOptions(d.ledger, o)) return o;
     if (lookup->count() > 0) o.command = Command::lookup;
     if (listVendors->count() > 0) o.command = Command::listVendors;
+    if (listPresets->count() > 0) o.command = Command::listPresets;
     if (count->count() > 0) o.count = *parseWholeNumber(d.count);
     if (vendor->count() > 0) o.vendor = d.vendor;
     for (const std::string& text : d.ouis) o.ouis.push_back(*parseOui(text));
@@ -375,8 +383,14 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
     return usageError(error.what());
   }
   if (const std::optional<std::string> error = parser.multicastPrefixError()) return usageError(*error);
+  for (const PrintDeclared* print : {&parser.d.print, &parser.d.ledger.print}) {
+    if (const std::optional<std::string> error = printOptionsProblem(*print)) return usageError(*error);
+  }
   if (const std::optional<std::string> error = optionForeignToSubcommand(parser)) return usageError(*error);
   CliOptions options = parser.result();
+  if (options.binary && options.command != Command::generate && options.command != Command::ledger) {
+    return usageError("--format binary applies to a batch of addresses only");
+  }
   if (options.command == Command::ledger) {
     // The audit log keeps the command line, never a password in it.
     options.ledger.commandLine = programName;

@@ -7,12 +7,13 @@
 #include <variant>
 #include <vector>
 
+#include "batch/address_template.h"
 #include "core/mac_address.h"
 #include "core/mac_block.h"
 
 namespace macbatch {
 
-enum class Command { generate, lookup, listVendors, registryUpdate, registryInfo, ledger };
+enum class Command { generate, lookup, listVendors, listPresets, registryUpdate, registryInfo, ledger };
 
 enum class LedgerAction { init, allocate, release, import, status, find, exportUnits, log };
 
@@ -69,6 +70,10 @@ struct CliOptions {
   bool crlf = false;
   bool showVendor = false;
   bool json = false;
+  bool binary = false;                           // --format binary: six bytes an address
+  std::optional<TextArgument> addressTemplate;  // --template
+  std::optional<std::string> preset;
+  std::vector<TemplateSetting> settings;  // --set NAME=VALUE, in the order given
 
   // Where from and to.
   std::optional<std::string> registryDirectory;

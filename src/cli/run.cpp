@@ -9,6 +9,7 @@
 #include "batch/batch_layout.h"
 #include "batch/batch_request.h"
 #include "batch/lookup_command.h"
+#include "batch/preset_table.h"
 #include "batch/request_text.h"
 #include "batch/seeded_random.h"
 #include "cli/ledger_command.h"
@@ -29,6 +30,13 @@ namespace {
 class Unmet : public std::runtime_error {
  public:
   explicit Unmet(const std::string& message = {}) : std::runtime_error(message) {}
+};
+
+// Raised for a command line that cannot be used as it is, found once its files are read (a
+// template's field): run reports its message and returns exitUsage.
+class Misused : public std::runtime_error {
+ public:
+  explicit Misused(const std::string& message) : std::runtime_error(message) {}
 };
 
 std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
@@ -97,12 +105,34 @@ std::string readTextArgument(const std::optional<TextArgument>& given, std::stri
   return withLineEnds(text, lineEnd);
 }
 
+// --template or --preset, their texts read and every field checked, for `count` addresses.
+std::optional<TemplateLayout> templateLayoutOf(const CliOptions& options, std::uint64_t count) {
+  if (!options.addressTemplate && !options.preset) return std::nullopt;
+  const std::string_view lineEnd = lineEndOf(options);
+  TemplateRequest request;
+  if (options.addressTemplate) request.templateText = readTextArgument(options.addressTemplate, "", "--template", "\n");
+  request.presetName = options.preset;
+  request.settings = options.settings;
+  if (options.prefix) request.prefix = readTextArgument(options.prefix, "", "--prefix", "\n");
+  if (options.suffix) request.suffix = readTextArgument(options.suffix, "", "--suffix", "\n");
+  TemplateContext context;
+  context.format = options.format;
+  context.lowerCase = options.lowerCase;
+  auto made = makeTemplateLayout(request, std::move(context), lineEnd, count);
+  if (const TemplateProblem* problem = std::get_if<TemplateProblem>(&made)) {
+    throw Misused{(options.addressTemplate && problem->line > 0 ? "--template: " : "") + problem->describe()};
+  }
+  return std::move(std::get<TemplateLayout>(made));
+}
+
 BatchLayout batchLayoutOf(const CliOptions& options) {
   const std::string_view lineEnd = lineEndOf(options);
   BatchLayout layout;
   layout.format = options.format;
   layout.lowerCase = options.lowerCase;
   layout.lineEnd = lineEnd;
+  layout.binary = options.binary;
+  layout.templated = templateLayoutOf(options, options.count);
   if (options.separator) layout.separator = withLineEnds(*options.separator, lineEnd);
   layout.wrap = options.wrap;
   if (options.wrap) {
@@ -138,6 +168,13 @@ std::vector<std::uint64_t> excludedIndices(const CliOptions& options, const Addr
   return poolIndicesOf(addresses, pool);
 }
 
+// Six bytes an address would scramble a terminal and mean nothing there.
+void refuseBytesOnTerminal(const CliOptions& options, const RunStreams& streams) {
+  if (options.binary && !options.outputFile && streams.interactive) {
+    throw Misused{"--format binary: standard output is a terminal; send it to a file or a pipe (-o FILE, > FILE)"};
+  }
+}
+
 std::unique_ptr<RandomSource> randomSourceOf(const CliOptions& options) {
   if (options.seed) return std::make_unique<SeededRandom>(*options.seed);
   return std::make_unique<SystemRandom>();
@@ -156,6 +193,7 @@ int generate(const CliOptions& options, RunStreams& streams) {
     throw Unmet(cliMessage(*problem));
   BatchDraw& draw = std::get<BatchDraw>(started);
   BatchLayout layout = batchLayoutOf(options);
+  refuseBytesOnTerminal(options, streams);
 
   Destination destination(options, streams.output);
   BatchPrinter printer(std::move(layout), destination.sink());
@@ -249,8 +287,21 @@ int printRegistryInfo(const CliOptions& options, RunStreams& streams) {
   return exitSuccess;
 }
 
+int printPresets(const CliOptions& options, RunStreams& streams) {
+  Destination destination(options, streams.output);
+  destination.complete(destination.sink().write(withLineEnds(presetListing(), lineEndOf(options))));
+  return exitSuccess;
+}
+
 int ledgerCommand(const CliOptions& options, RunStreams& streams) {
+  if (options.addressTemplate || options.preset) {
+    throw Misused{"ledger allocate does not take --template or --preset yet"};
+  }
+  if (options.binary && options.ledger.tagsFile) {
+    throw Misused{"--format binary: --tags prints tag,address lines; leave one out"};
+  }
   BatchLayout layout = batchLayoutOf(options);
+  refuseBytesOnTerminal(options, streams);
   Destination destination(options, streams.output);
   const LedgerRun result = runLedger(options, layout, destination.sink(), streams);
   if (result.exitCode != exitSuccess) return result.exitCode;
@@ -272,6 +323,8 @@ int run(const CliOptions& options, RunStreams streams) {
         return lookUp(options, streams);
       case Command::listVendors:
         return listVendorPrefixes(options, streams);
+      case Command::listPresets:
+        return printPresets(options, streams);
       case Command::registryUpdate:
         return updateRegistryCopy(options, streams);
       case Command::registryInfo:
@@ -282,6 +335,9 @@ int run(const CliOptions& options, RunStreams streams) {
         break;
     }
     return generate(options, streams);
+  } catch (const Misused& misused) {
+    streams.reportError(misused.what());
+    return exitUsage;
   } catch (const Unmet& unmet) {
     if (*unmet.what() != '\0') streams.reportError(unmet.what());
   } catch (const SystemRandomFailure& failure) {
