@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 
 #include "batch/address_description.h"
 #include "batch/address_list.h"
+#include "batch/address_template.h"
 #include "batch/json_text.h"
 #include "cli/ledger_options.h"
+#include "cli/unit_printer.h"
 #include "cli/registry_commands.h"
 #include "cli/station.h"
 #include "cli/system_random.h"
@@ -20,6 +22,7 @@
 #include "files/file_path.h"
 #include "files/input_text.h"
 #include "files/line_reader.h"
+#include "files/output_file_set.h"
 #include "ledger/ledger.h"
 #include "ledger/location.h"
 #include "ledger/open_store.h"
@@ -36,6 +39,8 @@ struct LedgerStreams {
   bool terminal;                       // stored text printed on it is escaped, as --lookup's messages are
   std::optional<WriteStatus> printed;  // when a printer of its own wrote to the sink
   std::optional<RecordedBatch> recorded;
+  const UnitTemplateMaker& makeTemplate;
+  std::optional<std::string> filesFailure;
 };
 
 Actor actorOf(const CliOptions& options) {
@@ -77,25 +82,6 @@ std::vector<std::string> readTags(const std::string& name) {
   return tags;
 }
 
-// A field that a spreadsheet could take for a formula (one that starts with =, +, -, @, a tab or a
-// CR) is quoted and led by an apostrophe, as spreadsheet-safe CSV writers do, so that opening the file
-// runs nothing.
-void appendCsvField(std::string& out, std::string_view text) {
-  const bool formula =
-      !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(text);
-    return;
-  }
-  out += '"';
-  if (formula) out += '\'';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 int init(const CliOptions& options, const BatchLayout&, LedgerStreams&) {
   const LedgerOptions& given = options.ledger;
   if (!isServerLocation(given.location) && std::filesystem::exists(pathFromUtf8(given.location))) {
@@ -112,47 +98,11 @@ int init(const CliOptions& options, const BatchLayout&, LedgerStreams&) {
   return exitSuccess;
 }
 
-// The file a path names once every link on the way is followed, as far as it exists.
-std::filesystem::path resolvedPath(std::filesystem::path path) {
-  std::error_code error;
-  for (int links = 0; links < 40 && std::filesystem::is_symlink(path, error); ++links) {
-    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  const std::filesystem::path whole =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  return error ? path.lexically_normal() : whole;
-}
-
-// Windows file systems compare names without case: B.DB-WAL is b.db-wal.
-bool samePathText(const std::filesystem::path& a, const std::filesystem::path& b) {
-#ifdef _WIN32
-  const auto folded = [](std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    return text;
-  };
-  return folded(a.wstring()) == folded(b.wstring());
-#else
-  return a == b;
-#endif
-}
-
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-    const bool same = std::filesystem::equivalent(a, b, error);
-    if (!error) return same;
-  }
-  return samePathText(resolvedPath(a), resolvedPath(b));
-}
-
 // Writing the output over the ledger, or over the journal SQLite keeps beside it, would destroy the
 // record of every address handed out, and the next `init` would hand them out again.
-void refuseOutputOverLedger(const CliOptions& options) {
-  const std::string& location = options.ledger.location;
-  if (!options.outputFile || isServerLocation(location)) return;
-  const std::filesystem::path output = pathFromUtf8(*options.outputFile);
+void refuseOutputOverLedger(const std::string& location, const std::string& outputName) {
+  if (isServerLocation(location)) return;
+  const std::filesystem::path output = pathFromUtf8(outputName);
   // SQLite keeps its side files beside the file a link names, not beside the link.
   std::error_code error;
   const std::filesystem::path named = pathFromUtf8(location);
@@ -166,66 +116,146 @@ void refuseOutputOverLedger(const CliOptions& options) {
   };
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     if (isFileOfLedger(suffix)) {
-      throw LedgerError("-o " + quotedText(*options.outputFile) +
+      throw LedgerError("-o " + quotedText(outputName) +
                         (*suffix ? " is a file of the ledger " : " is the ledger ") + quotedText(location) +
                         "; nothing was allocated");
     }
   }
 }
 
-// What a batch printed with --show-vendor or --json names as the address's owner; nothing where the
-// printer says what kind of address it is, as --lookup does.
-std::optional<std::string_view> organisationOf(MacAddress address, const Registry& registry) {
-  if (addressKindLabel(address)) return std::nullopt;
-  const std::optional<Assignment> assignment = registry.lookup(address);
-  return assignment ? std::optional(assignment->organisation) : std::nullopt;
+std::vector<PrintedUnit> printedUnits(const Allocation& allocation, const AllocationRequest& request) {
+  std::vector<PrintedUnit> units;
+  units.reserve(allocation.bases.size());
+  const std::string_view batchTag = request.batchTag ? std::string_view(*request.batchTag) : std::string_view();
+  for (std::size_t i = 0; i < allocation.bases.size(); ++i) {
+    units.push_back(
+        {allocation.bases[i], allocation.tags.empty() ? batchTag : std::string_view(allocation.tags[i])});
+  }
+  return units;
+}
+
+// The file of each unit for -o naming each unit: its name from the pattern, then opened, all
+// before the allocation commits, so that a name that cannot be written costs no unit.
+class UnitFiles {
+ public:
+  UnitFiles(const AddressTemplate& pattern, const std::string& location) : pattern_(pattern), location_(location) {}
+
+  void open(const UnitPrinting& printing, std::span<const PrintedUnit> units) {
+    files_ = OutputFileSet();
+    names_.clear();
+    std::vector<MacAddress> further;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      std::string name;
+      pattern_.render(unitValues(printing, units, i, further), name);
+      refuseOutputOverLedger(location_, name);
+      if (const auto same = std::find(names_.begin(), names_.end(), name); same != names_.end()) {
+        throw LedgerError("-o: units " + std::to_string(same - names_.begin() + 1) + " and " +
+                          std::to_string(i + 1) + " would both be written to " + quotedText(name) +
+                          "; nothing was allocated");
+      }
+      if (const FileResult<void> added = files_.add(pathFromUtf8(name)); !added) {
+        throw LedgerError("-o: cannot write " + quotedText(name) + ": " + added.error().reason +
+                          "; nothing was allocated");
+      }
+      names_.push_back(std::move(name));
+    }
+  }
+
+  // Every file written and put in place, or why none was.
+  std::optional<std::string> write(const UnitPrinting& printing, std::span<const PrintedUnit> units) {
+    FileResult<void> done;
+    for (std::size_t i = 0; i < units.size() && done; ++i) done = files_.write(i, unitText(printing, units, i));
+    if (done) done = files_.commit();
+    if (done) return std::nullopt;
+    return "cannot write " + quotedText(names_.at(files_.failedIndex())) + ": " + done.error().reason +
+           "; no file of the batch was written";
+  }
+
+ private:
+  const AddressTemplate& pattern_;
+  const std::string& location_;
+  OutputFileSet files_;
+  std::vector<std::string> names_;
+};
+
+// The name -o gives each unit, compiled as a template; a problem is a usage error.
+std::optional<AddressTemplate> unitFilePattern(const CliOptions& options, TemplateContext context,
+                                               LedgerStreams& streams) {
+  if (!options.outputFile || !namesEachUnit(*options.outputFile)) return std::nullopt;
+  context.settings = options.settings;
+  for (const TemplateSetting& setting : options.settings) context.knownSettings.push_back(setting.name);
+  auto compiled = AddressTemplate::compile(*options.outputFile, context);
+  if (const TemplateProblem* problem = std::get_if<TemplateProblem>(&compiled)) {
+    streams.run.reportError("-o: " + problem->describe());
+    return std::nullopt;
+  }
+  return std::move(std::get<AddressTemplate>(compiled));
 }
 
 int allocate(const CliOptions& options, const BatchLayout& layout, LedgerStreams& streams) {
   const LedgerOptions& given = options.ledger;
-  refuseOutputOverLedger(options);
-  // The registry --lookup reads, loaded before anything is taken: a failure costs no unit.
-  std::optional<ChosenCopy> registry;
-  if (layout.showVendor || layout.json) {
-    registry = copyInUse(options, streams.run);
-    if (!registry) return exitFailure;
-  }
+  const bool filePerUnit = options.outputFile && namesEachUnit(*options.outputFile);
+  if (options.outputFile && !filePerUnit) refuseOutputOverLedger(given.location, *options.outputFile);
   AllocationRequest request;
   request.units = given.count;
   if (given.tagsFile) request.unitTags = readTags(*given.tagsFile);
   request.batchTag = given.tag;
   request.again = given.again;
+  request.once = given.once;
+  // A tag that would lead a unit's file out of its folder, or that no file name may hold.
+  if (filePerUnit && options.outputFile->find("{tag") != std::string::npos) {
+    std::vector<std::string> tags = request.unitTags;
+    if (request.batchTag) tags.push_back(*request.batchTag);
+    for (const std::string& tag : tags) {
+      if (const std::optional<std::string> fault = fileNamePartFault(tag)) {
+        throw LedgerError("-o: the tag " + quotedInput(tag) + " " + *fault +
+                          ", so it cannot name a unit's file; nothing was allocated");
+      }
+    }
+  }
   const std::unique_ptr<Store> store = openStore(given.location, OpenIntent::useExisting);
   Ledger ledger = Ledger::open(*store);
+
+  // What a template may name is known once the ledger is: the addresses of a unit, and its tag.
+  UnitPrinting printing;
+  printing.layout = layout;
+  printing.step = ledger.setup().step;
+  printing.allAddresses = given.allAddresses;
+  printing.tagLines = !request.unitTags.empty();
+  printing.terminal = streams.terminal;
+  TemplateContext units;
+  units.format = layout.format;
+  units.lowerCase = layout.lowerCase;
+  units.unitAddresses = static_cast<std::size_t>(printing.step - 1);
+  units.hasTag = !request.unitTags.empty() || request.batchTag;
+  printing.layout.templated = streams.makeTemplate(units);
+  const std::optional<AddressTemplate> pattern = unitFilePattern(options, units, streams);
+  if (filePerUnit && !pattern) return exitUsage;
+  // The registry --lookup reads, loaded before anything is taken: a failure costs no unit.
+  const std::optional<TemplateLayout>& templated = printing.layout.templated;
+  const bool namesAddresses = layout.showVendor || layout.json ||
+                              (templated && templated->addressTemplate->usesOrganisation()) ||
+                              (pattern && pattern->usesOrganisation());
+  std::optional<ChosenCopy> registry;
+  if (namesAddresses) {
+    registry = copyInUse(options, streams.run);
+    if (!registry) return exitFailure;
+    printing.registry = &registry->registry;
+  }
+  std::optional<UnitFiles> files;
+  if (pattern) {
+    files.emplace(*pattern, given.location);
+    request.beforeCommit = [&](const Allocation& answer) { files->open(printing, printedUnits(answer, request)); };
+  }
   const Allocation allocation = ledger.allocate(request, actorOf(options));
 
   // Committed: from here on the units are used up, printed or not.
-  streams.recorded = RecordedBatch{allocation.batch, allocation.bases.size()};
-  const std::uint64_t perUnit = given.allAddresses ? allocation.step : 1;
-  if (!allocation.tags.empty()) {
-    std::string& out = streams.out.buffer();
-    for (std::size_t i = 0; i < allocation.bases.size(); ++i) {
-      for (std::uint64_t k = 0; k < perUnit; ++k) {
-        const MacAddress address = allocation.bases[i] + k;
-        appendCsvField(out, shown(streams, allocation.tags[i]));
-        out += ',';
-        appendMacAddress(out, address, layout.format, layout.lowerCase);
-        if (registry) {
-          out += ',';
-          appendCsvField(out, describeAddress(address, registry->registry));
-        }
-        out += layout.lineEnd;
-        streams.out.flushWhenFull();
-      }
-    }
+  if (allocation.newUnits > 0) streams.recorded = RecordedBatch{allocation.batch, allocation.newUnits};
+  const std::vector<PrintedUnit> printed = printedUnits(allocation, request);
+  if (files) {
+    streams.filesFailure = files->write(printing, printed);
   } else {
-    BatchPrinter printer(layout, streams.sink);
-    for (const MacAddress base : allocation.bases) {
-      for (std::uint64_t k = 0; k < perUnit && !printer.stopped(); ++k) {
-        printer.add(base + k, registry ? organisationOf(base + k, registry->registry) : std::nullopt);
-      }
-    }
-    streams.printed = printer.finish();
+    streams.printed = printUnits(printing, printed, streams.sink);
   }
   const std::uint64_t freeAddresses = allocation.freeUnits * allocation.step;
   if (given.warnBelow && freeAddresses < *given.warnBelow) {
@@ -434,7 +464,8 @@ int log(const CliOptions& options, const BatchLayout& layout, LedgerStreams& str
 
 }  // namespace
 
-LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSink& output, RunStreams& run) {
+LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSink& output, RunStreams& run,
+                    const UnitTemplateMaker& makeTemplate) {
   using Handler = int (*)(const CliOptions&, const BatchLayout&, LedgerStreams&);
   constexpr std::array<std::pair<LedgerAction, Handler>, 8> handlers = {{
       {LedgerAction::init, init},
@@ -447,7 +478,8 @@ LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSi
       {LedgerAction::log, log},
   }};
   BufferedWriter out(output);
-  LedgerStreams streams{output, out, run, run.interactive && !options.outputFile, std::nullopt, std::nullopt};
+  LedgerStreams streams{output,       out,          run, run.interactive && !options.outputFile,
+                        std::nullopt, std::nullopt, makeTemplate, std::nullopt};
   LedgerRun result;
   try {
     for (const auto& [action, handler] : handlers) {
@@ -462,6 +494,7 @@ LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSi
   }
   result.written = streams.printed ? *streams.printed : out.flush();
   result.recorded = streams.recorded;
+  result.filesFailure = streams.filesFailure;
   return result;
 }
 
@@ -472,6 +505,13 @@ std::string nameToPaste(const std::string& location) {
   std::string word = location.starts_with('-') ? "'./" : "'";
   for (const char c : location) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return word + "'";
+}
+
+bool namesEachUnit(std::string_view name) {
+  for (const std::string_view field : {"{tag}", "{tag:", "{n}", "{n:"}) {
+    if (name.find(field) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 std::string recordedBatchMessage(const CliOptions& options, const RecordedBatch& batch) {

@@ -2,8 +2,10 @@
 // The `ledger` subcommands: open the ledger the options name, call it, print what it gives.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_layout.h"
@@ -20,14 +22,24 @@ struct RecordedBatch {
 
 struct LedgerRun {
   int exitCode = exitFailure;
-  WriteStatus written = WriteStatus::ok;  // of the output, when it was printed
-  std::optional<RecordedBatch> recorded;  // an allocation committed before its output was written
+  WriteStatus written = WriteStatus::ok;     // of the output, when it was printed
+  std::optional<std::string> filesFailure;   // why the files of -o NAME-per-unit were not written
+  std::optional<RecordedBatch> recorded;     // an allocation committed before its output was written
 };
 
+// --template or --preset compiled for what a ledger's units offer ({mac1} …, {tag}); none when
+// neither was given. A problem is a usage error, which it throws.
+using UnitTemplateMaker = std::function<std::optional<TemplateLayout>(const TemplateContext& units)>;
+
 // Allocated units are printed to `output` only once they are committed; a request that cannot be
-// met records nothing and says why through `streams`.
+// met records nothing and says why through `streams`. With -o naming each unit ({tag}, {n}), each
+// unit goes to a file of its own instead, all or none, and `output` gets nothing.
 LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSink& output,
-                    RunStreams& streams);
+                    RunStreams& streams, const UnitTemplateMaker& makeTemplate);
+
+// Whether -o's name names each unit: it holds a field {tag} or {n}, with or without a spec; it is
+// then a template, a literal brace written {{ or }}.
+bool namesEachUnit(std::string_view name);
 
 // For an output that failed after the allocation committed: the batch is used up all the same, and
 // these are the commands that list it and give it back.

@@ -33,6 +33,7 @@ Examples:
   macbatch-cli ledger init boards.db --block 70:B3:D5:12:30:00/36 --step 4
   macbatch-cli ledger allocate boards.db --tags serials.txt -o labels.csv
   macbatch-cli ledger allocate boards.db -n 10 --tag lot-7 --warn-below 500
+  macbatch-cli ledger allocate boards.db --tag SN-0042 --once   # safe to ask again
   macbatch-cli ledger status boards.db
   macbatch-cli ledger find boards.db SN-0042 70:B3:D5:12:30:08
   macbatch-cli ledger release boards.db --tag SN-0042
@@ -134,11 +135,23 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
   d.tag =
       d.allocate->add_option("--tag", d.tagValue, "Label the batch")->type_name("TEXT")->check(tagCheck());
   d.allocate->add_flag("--again", v.again, "Allow a tag already in the ledger: its holder gets a new unit");
+  CLI::Option* once = d.allocate->add_flag(
+      "--once", v.once,
+      "A tag that holds units already prints them and gets none, so a station may ask again safely");
+  d.allocate->callback([&d, once] {
+    if (once->count() > 0 && d.tag->count() + d.tagsFile->count() == 0) {
+      throw CLI::ValidationError("--once", "needs --tag or --tags");
+    }
+  });
   d.warnBelow =
       d.allocate->add_option("--warn-below", d.warnBelowValue, "Warn when fewer than N addresses stay free")
           ->type_name("N");
-  d.allocate->add_flag("--all", v.allAddresses, "Print every address of a unit, not only its first");
+  CLI::Option* all =
+      d.allocate->add_flag("--all", v.allAddresses, "Print every address of a unit, not only its first");
   declarePrintOptions(*d.allocate, d.print);
+  // A template prints a unit once, its addresses as {mac}, {mac1} …
+  d.print.templateOption->excludes(all);
+  d.print.presetOption->excludes(all);
   // A tagged batch is printed as tag,address lines; a separator or a wrapping around them would make
   // neither a CSV file nor a batch script.
   for (CLI::Option* layout : {d.print.jsonOption, d.print.joinedOption, d.print.wrapOption,

@@ -29,6 +29,7 @@ struct LedgerOptions {
   std::optional<std::string> tagsFile;
   std::optional<std::string> tag;  // allocate: the batch's; release: whose units to return
   bool again = false;
+  bool once = false;  // allocate: a tag that holds units already is answered with them
   std::optional<std::uint64_t> warnBelow;
   bool allAddresses = false;
   std::vector<std::string> items;  // release: addresses; find: addresses or tags

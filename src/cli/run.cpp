@@ -106,7 +106,8 @@ std::string readTextArgument(const std::optional<TextArgument>& given, std::stri
 }
 
 // --template or --preset, their texts read and every field checked, for `count` addresses.
-std::optional<TemplateLayout> templateLayoutOf(const CliOptions& options, std::uint64_t count) {
+std::optional<TemplateLayout> templateLayoutOf(const CliOptions& options, std::uint64_t count,
+                                               TemplateContext context = {}) {
   if (!options.addressTemplate && !options.preset) return std::nullopt;
   const std::string_view lineEnd = lineEndOf(options);
   TemplateRequest request;
@@ -115,7 +116,6 @@ std::optional<TemplateLayout> templateLayoutOf(const CliOptions& options, std::u
   request.settings = options.settings;
   if (options.prefix) request.prefix = readTextArgument(options.prefix, "", "--prefix", "\n");
   if (options.suffix) request.suffix = readTextArgument(options.suffix, "", "--suffix", "\n");
-  TemplateContext context;
   context.format = options.format;
   context.lowerCase = options.lowerCase;
   auto made = makeTemplateLayout(request, std::move(context), lineEnd, count);
@@ -125,14 +125,15 @@ std::optional<TemplateLayout> templateLayoutOf(const CliOptions& options, std::u
   return std::move(std::get<TemplateLayout>(made));
 }
 
-BatchLayout batchLayoutOf(const CliOptions& options) {
+// `withTemplate`: false where the template is compiled later, once what it may name is known.
+BatchLayout batchLayoutOf(const CliOptions& options, bool withTemplate = true) {
   const std::string_view lineEnd = lineEndOf(options);
   BatchLayout layout;
   layout.format = options.format;
   layout.lowerCase = options.lowerCase;
   layout.lineEnd = lineEnd;
   layout.binary = options.binary;
-  layout.templated = templateLayoutOf(options, options.count);
+  if (withTemplate) layout.templated = templateLayoutOf(options, options.count);
   if (options.separator) layout.separator = withLineEnds(*options.separator, lineEnd);
   layout.wrap = options.wrap;
   if (options.wrap) {
@@ -294,18 +295,23 @@ int printPresets(const CliOptions& options, RunStreams& streams) {
 }
 
 int ledgerCommand(const CliOptions& options, RunStreams& streams) {
-  if (options.addressTemplate || options.preset) {
-    throw Misused{"ledger allocate does not take --template or --preset yet"};
-  }
   if (options.binary && options.ledger.tagsFile) {
     throw Misused{"--format binary: --tags prints tag,address lines; leave one out"};
   }
-  BatchLayout layout = batchLayoutOf(options);
+  BatchLayout layout = batchLayoutOf(options, false);
   refuseBytesOnTerminal(options, streams);
-  Destination destination(options, streams.output);
-  const LedgerRun result = runLedger(options, layout, destination.sink(), streams);
+  // A name that names each unit is written by the ledger's files, one per unit.
+  CliOptions toDestination = options;
+  if (options.outputFile && namesEachUnit(*options.outputFile)) toDestination.outputFile.reset();
+  Destination destination(toDestination, streams.output);
+  const UnitTemplateMaker makeTemplate = [&options](const TemplateContext& units) {
+    return templateLayoutOf(options, 0, units);
+  };
+  const LedgerRun result = runLedger(options, layout, destination.sink(), streams, makeTemplate);
   if (result.exitCode != exitSuccess) return result.exitCode;
-  if (const std::optional<std::string> failure = destination.completion(result.written)) {
+  std::optional<std::string> failure = result.filesFailure;
+  if (!failure) failure = destination.completion(result.written);
+  if (failure) {
     streams.reportError(*failure);
     if (!result.recorded) return exitFailure;
     streams.reportError(recordedBatchMessage(options, *result.recorded));

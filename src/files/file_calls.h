@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "files/file_result.h"
@@ -61,8 +62,14 @@ FileResult<TemporaryFile> createTemporary(const Target& target);
 FileResult<void> replaceWith(const std::filesystem::path& temporary,
                                        const std::filesystem::path& target);
 
-// Removes the temporary file and forgets it.
+// Removes the temporary file and forgets it. Also removes a backup, or a file just put in place.
 void removeTemporary(const std::filesystem::path& temporary);
+
+// A second name (a hard link) beside the target for the file that stands there now, so that it can be
+// put back after the target was replaced; none when nothing stands at the target.
+FileResult<std::optional<std::filesystem::path>> keepBackup(const std::filesystem::path& target);
+// Puts the file kept by keepBackup back at the target, over whatever stands there.
+FileResult<void> putBack(const std::filesystem::path& backup, const std::filesystem::path& target);
 
 // A short name for a temporary file beside a target whose name is `targetLength` units long: at
 // most as long where that can be made unique enough, `attempt` giving another name each time.

@@ -67,6 +67,23 @@ FileResult<void> OutputFile::write(std::string_view bytes) {
   return {};
 }
 
+FileResult<void> OutputFile::finishTemporary() {
+  if (!file_) return fail(FileError{"already closed"});
+  if (FileResult<void> synced = file_->sync(); !synced) return fail(synced.error());
+  if (FileResult<void> closed = file_->close(); !closed) return fail(closed.error());
+  file_.reset();
+  return {};
+}
+
+FileResult<void> OutputFile::putInPlace() {
+  if (failure_) return *failure_;
+  if (FileResult<void> replaced = file_calls::replaceWith(temporary_, target_); !replaced) {
+    return fail(replaced.error());
+  }
+  temporary_.clear();
+  return {};
+}
+
 FileResult<void> OutputFile::commit() {
   if (!file_) return fail(FileError{"already closed"});
   if (temporary_.empty()) {
@@ -75,14 +92,8 @@ FileResult<void> OutputFile::commit() {
     file_.reset();
     return closed ? closed : fail(closed.error());
   }
-  if (FileResult<void> synced = file_->sync(); !synced) return fail(synced.error());
-  if (FileResult<void> closed = file_->close(); !closed) return fail(closed.error());
-  file_.reset();
-  if (FileResult<void> replaced = file_calls::replaceWith(temporary_, target_); !replaced) {
-    return fail(replaced.error());
-  }
-  temporary_.clear();
-  return {};
+  if (FileResult<void> finished = finishTemporary(); !finished) return finished;
+  return putInPlace();
 }
 
 }  // namespace macbatch

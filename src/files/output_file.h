@@ -30,6 +30,8 @@ namespace file_calls {
 class NativeFile;
 }
 
+class OutputFileSet;
+
 class OutputFile {
  public:
   // The file ready for writing, or why it cannot be.
@@ -47,6 +49,12 @@ class OutputFile {
   bool direct() const { return temporary_.empty(); }
 
  private:
+  friend class OutputFileSet;  // commits several together, in two steps
+  // The first step of commit(): the bytes durable and the temporary closed, not yet in place.
+  FileResult<void> finishTemporary();
+  // The second: the temporary put in place.
+  FileResult<void> putInPlace();
+
   OutputFile(std::filesystem::path target, std::filesystem::path temporary,
              std::unique_ptr<file_calls::NativeFile> file);
   FileResult<void> fail(FileError error);

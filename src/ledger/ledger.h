@@ -36,18 +36,30 @@ struct Actor {
   std::string commandLine;  // passwords already masked
 };
 
+struct Allocation;
+
 struct AllocationRequest {
   std::uint64_t units = 1;
   std::vector<std::string> unitTags;  // one unit each, when not empty; `units` is then ignored
   std::optional<std::string> batchTag;
   bool again = false;  // a tag already recorded may be given once more
+  // A request that may be a station's repeat of one whose answer it never got: a tag that holds
+  // units (see held_units.h) is answered with them and given none; only the others are allocated,
+  // by the usual rules, in one batch. With unitTags, each tag so; without, the batch's tag, which
+  // must then hold exactly `units` units or none.
+  bool once = false;
+  // Called with the answer inside the transaction, before its commit: an exception from it
+  // records nothing (the caller makes ready what must not fail once the units are used up).
+  // A conflict with another station may call it again, with another answer.
+  std::function<void(const Allocation&)> beforeCommit;
 };
 
 struct Allocation {
-  std::int64_t batch = 0;
+  std::int64_t batch = 0;  // none (0) when a request `once` found every unit held already
   std::uint64_t step = 1;
-  std::vector<MacAddress> bases;  // in the order taken
+  std::vector<MacAddress> bases;  // in the order taken; with `once`, each tag's in the request's order
   std::vector<std::string> tags;  // beside bases when the request tagged units
+  std::uint64_t newUnits = 0;     // taken by this request, under `batch`
   std::uint64_t freeUnits = 0;    // left after this allocation
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/quoted_text.h"
 #include "ledger/block_state.h"
+#include "ledger/held_units.h"
 #include "ledger/journal.h"
 #include "ledger/ledger.h"
 #include "ledger/sql_values.h"
@@ -33,6 +34,13 @@ void checkTagsAreNew(SqlSession& session, const AllocationRequest& request) {
     const bool recorded =
         !session.run("SELECT 1 FROM ledger_unit_tags WHERE tag = $1 LIMIT 1", parameters).empty() ||
         !session.run("SELECT 1 FROM ledger_batches WHERE tag = $1 LIMIT 1", parameters).empty();
+    // Under `once` a tag that names the request's units and holds none was given back.
+    const bool namesUnits = place < request.unitTags.size() || request.unitTags.empty();
+    if (recorded && request.once && namesUnits) {
+      throw LedgerError("the tag " + quotedText(tag) +
+                        " holds no unit now: each it had was released (give --again to give it a new one); "
+                        "nothing was allocated");
+    }
     if (recorded)
       throw LedgerError("the tag " + quotedText(tag) +
                         " is already in the ledger (give --again to give it a new unit)");
@@ -68,45 +76,120 @@ void releaseRuns(SqlSession& session, const BlockState& state, std::int64_t rele
 
 }  // namespace
 
+namespace {
+
+// With `once`: what each tag of the request holds already (one list per unit tag, or one for the
+// batch's tag), and the request narrowed to the units still to take.
+struct Holdings {
+  std::vector<std::vector<MacAddress>> held;
+  AllocationRequest rest;
+  std::uint64_t wanted = 0;
+};
+
+Holdings holdingsOf(SqlSession& session, const BlockState& state, const AllocationRequest& request) {
+  Holdings holdings{{}, request, request.unitTags.empty() ? request.units : request.unitTags.size()};
+  if (!request.once) return holdings;
+  if (request.unitTags.empty()) {
+    if (!request.batchTag) throw LedgerError("a request made once needs a tag; nothing was allocated");
+    holdings.held.push_back(holdingOfTag(session, state, *request.batchTag).held);
+    const std::size_t count = holdings.held[0].size();
+    if (count != 0 && count != request.units) {
+      throw LedgerError("the tag " + quotedText(*request.batchTag) + " holds " + std::to_string(count) +
+                        (count == 1 ? " unit" : " units") + ", not the " + std::to_string(request.units) +
+                        " asked for; nothing was allocated");
+    }
+    if (count != 0) holdings.wanted = 0;
+    return holdings;
+  }
+  holdings.rest.unitTags.clear();
+  for (const std::string& tag : request.unitTags) {
+    holdings.held.push_back(holdingOfTag(session, state, tag).held);
+    if (holdings.held.back().empty()) holdings.rest.unitTags.push_back(tag);
+  }
+  holdings.wanted = holdings.rest.unitTags.size();
+  return holdings;
+}
+
+// The answer in the request's order: each tag's units held already, or those taken now.
+void answerInOrder(const AllocationRequest& request, const Holdings& holdings, std::vector<MacAddress> taken,
+                   Allocation& allocation) {
+  if (!request.once) {
+    allocation.bases = std::move(taken);
+    allocation.tags = request.unitTags;
+    return;
+  }
+  if (request.unitTags.empty()) {
+    allocation.bases = holdings.held[0].empty() ? std::move(taken) : holdings.held[0];
+    return;
+  }
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < request.unitTags.size(); ++i) {
+    if (holdings.held[i].empty()) {
+      allocation.bases.push_back(taken[next++]);
+      allocation.tags.push_back(request.unitTags[i]);
+      continue;
+    }
+    for (const MacAddress base : holdings.held[i]) {
+      allocation.bases.push_back(base);
+      allocation.tags.push_back(request.unitTags[i]);
+    }
+  }
+}
+
+}  // namespace
+
 Allocation Ledger::allocate(const AllocationRequest& request, const Actor& actor) {
-  const std::uint64_t wanted = request.unitTags.empty() ? request.units : request.unitTags.size();
   Allocation allocation;
   store_->write([&](SqlSession& session) {
     allocation = {};
     allocation.step = setup_.step;
-    checkTagsAreNew(session, request);
     BlockState state(session, setup_, importCountsKept_);
-    allocation.batch = addBatch(session, "allocate", request.batchTag, actor);
-    std::optional<OutOfQuarantine> reissuable =
-        reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
-    std::uint64_t free = 0;
-    for (const BlockUnits& units : state.blocks()) {
-      free += state.freeUnits(session, units, reissuable ? &*reissuable : nullptr);
-    }
-    // Before anything is taken (or memory set aside for it), so that a count past what the ledger
-    // holds is told as such.
-    if (wanted > free) throw notEnoughFree(free, wanted);
+    const Holdings holdings = holdingsOf(session, state, request);
+    const AllocationRequest& rest = holdings.rest;
+    const std::uint64_t wanted = holdings.wanted;
     TakenUnits taken;
-    taken.keepPlaces = !request.unitTags.empty();
-    taken.bases.reserve(wanted);
-    takeFreshUnits(session, state, allocation.batch, wanted, taken);
-    if (reissuable && taken.bases.size() < wanted) {
-      takeReissuedUnits(session, state, *reissuable, allocation.batch, wanted, taken);
-      reissuable = reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
+    std::optional<OutOfQuarantine> reissuable;
+    // A request answered whole from what its tags hold changes nothing, and records nothing.
+    if (wanted > 0) {
+      checkTagsAreNew(session, rest);
+      allocation.batch = addBatch(session, "allocate", rest.batchTag, actor);
+    }
+    reissuable = reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
+    if (wanted > 0) {
+      std::uint64_t free = 0;
+      for (const BlockUnits& units : state.blocks()) {
+        free += state.freeUnits(session, units, reissuable ? &*reissuable : nullptr);
+      }
+      // Before anything is taken (or memory set aside for it), so that a count past what the ledger
+      // holds is told as such.
+      if (wanted > free) throw notEnoughFree(free, wanted);
+      taken.keepPlaces = !rest.unitTags.empty();
+      taken.bases.reserve(wanted);
+      takeFreshUnits(session, state, allocation.batch, wanted, taken);
+      if (reissuable && taken.bases.size() < wanted) {
+        takeReissuedUnits(session, state, *reissuable, allocation.batch, wanted, taken);
+        reissuable = reissuableAt(session, setup_.reuseAfterDays, session.recordTime(actor.time));
+      }
     }
     for (const BlockUnits& units : state.blocks()) {
       allocation.freeUnits += state.freeUnits(session, units, reissuable ? &*reissuable : nullptr);
     }
+    if (wanted == 0) {
+      answerInOrder(request, holdings, {}, allocation);
+      if (request.beforeCommit) request.beforeCommit(allocation);
+      return;
+    }
     if (taken.bases.size() < wanted) throw notEnoughFree(taken.bases.size(), wanted);
-    for (std::size_t i = 0; i < request.unitTags.size(); ++i) {
-      const Parameters parameters = {request.unitTags[i], allocation.batch, taken.places[i].first,
+    for (std::size_t i = 0; i < rest.unitTags.size(); ++i) {
+      const Parameters parameters = {rest.unitTags[i], allocation.batch, taken.places[i].first,
                                      integer(taken.places[i].second)};
       session.run("INSERT INTO ledger_unit_tags (tag, batch_id, block_id, position) VALUES ($1, $2, $3, $4)",
                   parameters);
     }
-    allocation.bases = std::move(taken.bases);
-    allocation.tags = request.unitTags;
+    allocation.newUnits = taken.bases.size();
+    answerInOrder(request, holdings, std::move(taken.bases), allocation);
     appendLog(session, actor);
+    if (request.beforeCommit) request.beforeCommit(allocation);
   });
   return allocation;
 }

@@ -134,6 +134,56 @@ for ledger in "${clock_ledgers[@]}"; do
     fail "$ledger: a time earlier than the latest recorded: $("$cli" ledger log "$ledger")"
 done
 
+# --- A station killed once its request is committed, while it prints (its
+# output a pipe nobody reads), asks again with --once: it is given the same
+# lines, as the part it printed shows, and nothing is allocated twice. Each
+# case: a name, the lines of the answer, the request's options.
+seq -f "board-%05g" 8000 >boards.txt
+once_ledgers=(once.db)
+if [[ -n $server ]]; then
+  "$MACBATCH_TEST_POSTGRES_BIN/createdb" -h "$server" -U ledger once || fail "createdb once"
+  once_ledgers+=("postgresql:///once?host=$server&user=ledger")
+fi
+once_cases=(
+  "tags|8000|--tags boards.txt --once"
+  "batch tag|16000|--tag lot-1 -n 8000 --all --once"
+)
+for ledger in "${once_ledgers[@]}"; do
+  "$cli" ledger init "$ledger" --block 02:5E:1E:00:00:00/24 --step 2 --order random || fail "init $ledger"
+  for case in "${once_cases[@]}"; do
+    IFS='|' read -r name lines options <<<"$case"
+    units_before=$("$cli" ledger export "$ledger" | wc -l)
+    rm -f station.fifo && mkfifo station.fifo
+    exec 3<>station.fifo  # a reader that never reads: the station blocks once the pipe is full
+    # shellcheck disable=SC2086
+    "$cli" ledger allocate "$ledger" $options >station.fifo 2>/dev/null &
+    station=$!
+    for _ in $(seq 600); do
+      [[ $("$cli" ledger export "$ledger" | wc -l) -gt $units_before ]] && break
+      sleep 0.1
+    done
+    sleep 0.5
+    kill -KILL "$station"
+    wait "$station" 2>/dev/null
+    timeout 2 cat <&3 >printed.part
+    exec 3<&-
+    before=$("$cli" ledger export "$ledger" | wc -l)
+    # shellcheck disable=SC2086
+    "$cli" ledger allocate "$ledger" $options >again.1 || fail "$name, $ledger: asked again"
+    # shellcheck disable=SC2086
+    "$cli" ledger allocate "$ledger" $options >again.2 || fail "$name, $ledger: asked a third time"
+    (($(stat -c %s printed.part) > 0 && $(stat -c %s printed.part) < $(stat -c %s again.1))) ||
+      fail "$name, $ledger: the station was not stopped while printing"
+    cmp -s printed.part <(head -c "$(stat -c %s printed.part)" again.1) ||
+      fail "$name, $ledger: asked again, other lines than first printed"
+    cmp -s again.1 again.2 || fail "$name, $ledger: the third answer differs"
+    [[ $(wc -l <again.1) == "$lines" ]] || fail "$name, $ledger: $(wc -l <again.1) lines"
+    [[ $("$cli" ledger export "$ledger" | wc -l) == "$before" ]] || fail "$name, $ledger: asking again allocated"
+  done
+  [[ $("$cli" ledger export "$ledger" | awk -F, 'NR > 1' | cut -d, -f1 | sort | uniq -d | wc -l) == 0 ]] ||
+    fail "$ledger: a unit allocated twice"
+done
+
 # --- On a server: inits racing for one database leave one ledger and say so
 # to the others in words; the server's own warnings come out as the program's.
 if [[ -n $server ]]; then

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -202,6 +204,96 @@ TEST_P(LedgerTest, UnitTagsAreFoundAndATagIsGivenOnceUnlessAskedAgain) {
   EXPECT_EQ(inside[0].host, "bench-7");
   EXPECT_EQ(ledger.findTag("rack-9").size(), 2u);
   EXPECT_TRUE(ledger.findAddress(0x020000000080).empty());
+}
+
+// A station that never got its answer asks again with `once`: each step of the table is one
+// request, checked for what it prints, whether it records a batch and what it refuses.
+TEST_P(LedgerTest, ARequestMadeOnceIsAnsweredWithWhatItsTagsHold) {
+  create(setupOf({block("02:00:00:00:00:00/40")}, Order::random, 2));
+  Ledger ledger = reopen();
+  using Lines = std::vector<std::pair<std::string, MacAddress>>;
+  std::map<std::string, std::vector<MacAddress>> first;  // each tag's units as first printed
+  const auto ask = [&](std::vector<std::string> unitTags, std::optional<std::string> batchTag,
+                       std::uint64_t units = 1, bool again = false) {
+    AllocationRequest request;
+    request.unitTags = std::move(unitTags);
+    request.batchTag = std::move(batchTag);
+    request.units = units;
+    request.again = again;
+    request.once = true;
+    return ledger.allocate(request, someone);
+  };
+  const auto lines = [](const Allocation& allocation) {
+    Lines result;
+    for (std::size_t i = 0; i < allocation.bases.size(); ++i) {
+      result.emplace_back(allocation.tags.empty() ? "" : allocation.tags[i], allocation.bases[i]);
+    }
+    return result;
+  };
+  const std::size_t logBefore = ledger.log().size();
+  const Allocation ab = ask({"A", "B"}, std::nullopt);
+  EXPECT_EQ(ab.newUnits, 2u);
+  ASSERT_EQ(ab.bases.size(), 2u);
+  // Asked again: the same lines, nothing recorded, not even a line in the log.
+  const Allocation abAgain = ask({"A", "B"}, std::nullopt);
+  EXPECT_EQ(lines(abAgain), lines(ab));
+  EXPECT_EQ(abAgain.batch, 0);
+  EXPECT_EQ(abAgain.newUnits, 0u);
+  EXPECT_EQ(ledger.log().size(), logBefore + 1);
+  // Mixed: those that hold keep their place in the request's order; the others share one batch.
+  const Allocation mixed = ask({"C", "A", "D"}, std::nullopt);
+  EXPECT_EQ(mixed.newUnits, 2u);
+  EXPECT_EQ(mixed.tags, (std::vector<std::string>{"C", "A", "D"}));
+  EXPECT_EQ(mixed.bases[1], ab.bases[0]);
+  EXPECT_EQ(ledger.findTag("C").at(0).batch, ledger.findTag("D").at(0).batch);
+  EXPECT_EQ(lines(ask({"C", "A", "D"}, std::nullopt)), lines(mixed));
+
+  // The batch's tag: its units in the order taken, and only for the count they make.
+  const Allocation lot = ask({}, "lot", 5);
+  EXPECT_EQ(lot.newUnits, 5u);
+  EXPECT_EQ(ask({}, "lot", 5).bases, lot.bases);
+  EXPECT_THROW(ask({}, "lot", 4), LedgerError);
+  // A tag held as a batch's answers a line of a file with every unit it holds.
+  const Allocation asLine = ask({"lot"}, std::nullopt);
+  EXPECT_EQ(asLine.bases, lot.bases);
+  EXPECT_EQ(asLine.tags, std::vector<std::string>(5, "lot"));
+
+  // Given back: a tag that holds nothing now is not handed a new unit unless asked with `again`;
+  // a part given back makes a count the request no longer matches.
+  const std::uint64_t allocatedBefore = ledger.status("2026-12-01").at(0).allocated;
+  ledger.releaseTag("A", someone);
+  ledger.releaseAddresses({lot.bases[2]}, someone);
+  EXPECT_THROW(ask({"A", "E"}, std::nullopt), LedgerError);
+  EXPECT_THROW(ask({}, "lot", 5), LedgerError);
+  EXPECT_EQ(ask({}, "lot", 4).bases, (std::vector<MacAddress>{lot.bases[0], lot.bases[1], lot.bases[3], lot.bases[4]}));
+  EXPECT_TRUE(ledger.findTag("E").empty()) << "a refused request took a unit";
+  EXPECT_EQ(ledger.status("2026-12-01").at(0).allocated, allocatedBefore - 2 * 2);
+  const Allocation renewed = ask({"A", "E"}, std::nullopt, 1, true);
+  EXPECT_EQ(renewed.newUnits, 2u);
+  EXPECT_NE(renewed.bases[0], ab.bases[0]);
+  EXPECT_EQ(lines(ask({"A", "E"}, std::nullopt, 1, true)), lines(renewed));
+  // A tag of the request twice, and a request made once without a tag, are refused.
+  EXPECT_THROW(ask({"F", "F"}, std::nullopt), LedgerError);
+  EXPECT_THROW(ask({}, std::nullopt), LedgerError);
+}
+
+// Asked again, a batch that took fresh units and units given back prints them as it took them:
+// the fresh first, then the reissued oldest release first, not by address.
+TEST_P(LedgerTest, ARequestMadeOnceKeepsTheOrderItsUnitsWereTakenIn) {
+  create(setupOf({block("02:00:00:00:00:00/46")}, Order::sequential, 1, 1));
+  Ledger ledger = reopen();
+  AllocationRequest three;
+  three.units = 3;
+  ledger.allocate(three, actorAt("2026-12-01T08:00:00Z"));
+  ledger.releaseAddresses({0x020000000002}, actorAt("2026-12-01T09:00:00Z"));
+  ledger.releaseAddresses({0x020000000000}, actorAt("2026-12-01T10:00:00Z"));
+  AllocationRequest mixed;
+  mixed.units = 3;
+  mixed.batchTag = "mixed";
+  mixed.once = true;
+  const std::vector<MacAddress> taken = ledger.allocate(mixed, actorAt("2026-12-05T00:00:00Z")).bases;
+  EXPECT_EQ(taken, (std::vector<MacAddress>{0x020000000003, 0x020000000002, 0x020000000000}));
+  EXPECT_EQ(reopen().allocate(mixed, actorAt("2026-12-06T00:00:00Z")).bases, taken);
 }
 
 TEST_P(LedgerTest, TagsAreStoredAsGivenWhateverTheyHold) {

@@ -237,4 +237,33 @@ void removeTemporary(const std::filesystem::path& temporary) {
   forgetTemporary(folder.descriptor(), folder.name());
 }
 
+FileResult<std::optional<std::filesystem::path>> keepBackup(const std::filesystem::path& target) {
+  const FolderOf folder(target);
+  if (!folder.opened()) return systemError(errno);
+  const std::size_t nameLength = std::strlen(folder.name());
+  for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
+    const std::filesystem::path name = temporaryName(nameLength, attempt);
+    watchTemporary(folder.descriptor(), name.c_str());
+    if (::linkat(folder.descriptor(), folder.name(), folder.descriptor(), name.c_str(), 0) == 0) {
+      return std::optional(target.parent_path() / name);
+    }
+    const int error = errno;
+    forgetTemporary(folder.descriptor(), name.c_str());
+    if (error == ENOENT) return std::optional<std::filesystem::path>();
+    if (error != EEXIST) return systemError(error);
+  }
+  return systemError(EEXIST);
+}
+
+FileResult<void> putBack(const std::filesystem::path& backup, const std::filesystem::path& target) {
+  const FolderOf folder(target);
+  if (!folder.opened()) return systemError(errno);
+  const std::filesystem::path name = backup.filename();
+  if (::renameat(folder.descriptor(), name.c_str(), folder.descriptor(), folder.name()) != 0) {
+    return systemError(errno);
+  }
+  forgetTemporary(folder.descriptor(), name.c_str());
+  return {};
+}
+
 }  // namespace macbatch::file_calls

@@ -180,4 +180,33 @@ void removeTemporary(const std::filesystem::path& temporary) {
   forgetTemporary(temporary);
 }
 
+FileResult<std::optional<std::filesystem::path>> keepBackup(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path();
+  const std::size_t nameLength = target.filename().native().size();
+  const std::wstring targetName = fullPath(target);
+  for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
+    const std::filesystem::path candidate = folder / temporaryName(nameLength, attempt);
+    watchTemporary(candidate);
+    if (CreateHardLinkW(fullPath(candidate).c_str(), targetName.c_str(), nullptr)) {
+      return std::optional(candidate);
+    }
+    const DWORD error = GetLastError();
+    forgetTemporary(candidate);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return std::optional<std::filesystem::path>();
+    }
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return systemError(error);
+  }
+  return systemError(ERROR_FILE_EXISTS);
+}
+
+FileResult<void> putBack(const std::filesystem::path& backup, const std::filesystem::path& target) {
+  if (!MoveFileExW(fullPath(backup).c_str(), fullPath(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return lastError();
+  }
+  forgetTemporary(backup);
+  return {};
+}
+
 }  // namespace macbatch::file_calls
