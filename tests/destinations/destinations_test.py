@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Each preset's output handed to the program that reads it.
 
-Usage: destinations_test.py PATH/TO/macbatch-cli [--write-fixtures]
+Usage: destinations_test.py PATH/TO/macbatch-cli [--write-fixtures] [TEST_CLASS]
 
 Where Debian has a reader (netplan, Kea, dhcpd, libvirt's validator, dtc and
 fdtget, mkenvimage), the reader must accept the output and read back exactly
@@ -17,6 +17,7 @@ usage error naming the setting, with nothing printed.
 """
 
 import csv
+import functools
 import io
 import os
 import subprocess
@@ -49,6 +50,7 @@ def seeded(*args):
     return ("--seed", str(SEED), "-n", str(COUNT), *args)
 
 
+@functools.lru_cache
 def plain_batch(*args):
     return printed(*seeded(*args)).split()
 
@@ -185,7 +187,7 @@ if __name__ == "__main__":
     arguments = sys.argv[1:]
     WRITE_FIXTURES = "--write-fixtures" in arguments
     arguments = [a for a in arguments if a != "--write-fixtures"]
-    if len(arguments) != 1:
-        sys.exit("usage: destinations_test.py PATH/TO/macbatch-cli [--write-fixtures]")
+    if len(arguments) not in (1, 2):
+        sys.exit("usage: destinations_test.py PATH/TO/macbatch-cli [--write-fixtures] [TEST_CLASS]")
     CLI = os.path.abspath(arguments[0])
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + arguments[1:], verbosity=2)
