@@ -116,6 +116,19 @@ class ReadersReadBackTheBatch(unittest.TestCase):
         names = ["ethaddr"] + [f"eth{k}addr" for k in range(1, 12)]
         self.assertEqual(list(variables), names)
 
+    def test_uboot_env_per_ledger_unit_is_one_board_each(self):
+        # A unit of a ledger --step 2 is a board: ethaddr and eth1addr, one environment file each.
+        with readers.scratch() as folder:
+            ledger = os.path.join(folder, "boards.db")
+            printed("ledger", "init", ledger, "--block", "70:B3:D5:12:30:00/36", "--step", "2")
+            Path(folder, "serials.txt").write_text("SN-1\nSN-2\n")
+            printed("ledger", "allocate", ledger, "--tags", os.path.join(folder, "serials.txt"),
+                    "--preset", "uboot-env", "-o", os.path.join(folder, "env-{tag}.txt"))
+            for tag, first in (("SN-1", "70:B3:D5:12:30:00"), ("SN-2", "70:B3:D5:12:30:02")):
+                with self.subTest(tag=tag):
+                    variables = readers.uboot_environment(Path(folder, f"env-{tag}.txt").read_text())
+                    self.assertEqual(variables, {"ethaddr": first, "eth1addr": first[:-1] + chr(ord(first[-1]) + 1)})
+
     def test_csv_vendor_column_survives_commas_and_quotes(self):
         rows = list(csv.DictReader(io.StringIO(printed(*seeded("--preset", "csv")), newline="")))
         shown = [line.split("\t", 1)[1] for line in printed(*seeded("--show-vendor")).splitlines()]
