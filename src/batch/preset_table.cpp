@@ -60,12 +60,10 @@ constexpr std::array<Preset, 11> presetTable{{
      "\toption device 'macvlan{n}'\n"
      "\toption proto {proto:sh}",
      "\n", "", openWrtSettings, "", ""},
-    {"netplan", "netplan: an interface matched by each address", "network:\n  version: 2\n  ethernets:",
-     "    {name}{i}:\n"
-     "      match:\n"
-     "        macaddress: \"{mac:colon}\"\n"
-     "      set-name: \"{name:json}{i}\"",
-     "", "", netplanSettings, "", ""},
+    // A flow mapping, one line per address, so that an empty batch is still a mapping netplan takes.
+    {"netplan", "netplan: an interface matched by each address", "network:\n  version: 2\n  ethernets: {",
+     "    {name}{i}: {{match: {{macaddress: \"{mac:colon}\"}}, set-name: \"{name:json}{i}\"}}", ",", "  }",
+     netplanSettings, "", ""},
     {"systemd-networkd", "systemd-networkd: a .netdev of kind macvlan per address", "",
      "# {name}{n}.netdev\n"
      "[NetDev]\n"

@@ -103,6 +103,11 @@ class ReadersReadBackTheBatch(unittest.TestCase):
                     self.assertEqual(addresses, plain_batch(*local))
                     assert_bits(self, addresses, bool(local))
 
+    def test_an_empty_batch_is_still_read(self):
+        for name, (settings, read_back) in READ_BACK.items():
+            with self.subTest(preset=name):
+                self.assertEqual(read_back(printed("-n", "0", "--preset", name, *settings)), [])
+
     def test_lower_case_and_other_formats_still_read(self):
         # --format and --lower reach {mac}, never the fields that name their form.
         for name in ("kea-reservations", "dhcpd-hosts", "libvirt", "netplan"):
