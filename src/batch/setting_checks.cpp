@@ -33,10 +33,12 @@ std::optional<std::string> settingCheckProblem(SettingCheck check, std::string_v
   switch (check) {
     case SettingCheck::anyText: return std::nullopt;
     case SettingCheck::namePrefix:
-      if (!value.empty() && isAsciiLetter(value.front()) && value.size() <= namePrefixLength && allOf(value, "._-")) {
+      // dhcpd reads a host name as a domain name, whose labels cannot be empty.
+      if (!value.empty() && isAsciiLetter(value.front()) && value.size() <= namePrefixLength && allOf(value, "._-") &&
+          value.find("..") == std::string_view::npos) {
         return std::nullopt;
       }
-      return "a name before a number is a letter, then letters, digits, '.', '_' or '-', at most " +
+      return "a name before a number is a letter, then letters, digits, '.', '_' or '-' (no '..'), at most " +
              std::to_string(namePrefixLength) + " in all";
     case SettingCheck::interfaceName:
       if (!value.empty() && value.size() <= interfaceNameLength && value != "." && value != ".." &&

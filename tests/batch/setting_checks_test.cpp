@@ -27,6 +27,8 @@ TEST(SettingChecks, AcceptWhatTheReaderTakesAndNothingElse) {
       {SettingCheck::namePrefix, "a;b", false},
       {SettingCheck::namePrefix, "a\"b", false},
       {SettingCheck::namePrefix, "a:b", false},
+      {SettingCheck::namePrefix, "rack.a-", true},
+      {SettingCheck::namePrefix, "rack..a", false},
       {SettingCheck::namePrefix, "h\xC3\xA9", false},
       {SettingCheck::interfaceName, "eth0.2", true},
       {SettingCheck::interfaceName, "br-lan", true},

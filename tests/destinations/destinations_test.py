@@ -168,6 +168,7 @@ SPECIAL_VALUES = [
     ("dhcpd-hosts", "hostname", "lab host", None),
     ("dhcpd-hosts", "hostname", "lab;x", None),
     ("dhcpd-hosts", "hostname", "lab{x}", None),
+    ("dhcpd-hosts", "hostname", "lab..x", None),
     ("dhcpd-hosts", "hostname", "lab.rack-1_", lambda text: readers.dhcpd(text).split()[1][:-1]),
     ("netplan", "name", "a: b", None),
     ("netplan", "name", 'a"b', None),
