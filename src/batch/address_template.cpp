@@ -400,7 +400,8 @@ std::string_view templateFieldHelp() {
 Text fields ({vendor}, {oui}, {tag}, {NAME}) take {fmt}'s string specs ({vendor:>30})
 or an escape: json, xml or routeros for a value inside the quotes the template
 writes ("{name:json}"), csv for one whole CSV field (quoted when needed), sh for
-one whole single-quoted word (a shell's or UCI's).
+one whole single-quoted word (a shell's or UCI's), zpl for a ZPL field's data
+after ^FH (^FH^FD{tag:zpl}^FS).
 )";
 }
 

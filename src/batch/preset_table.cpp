@@ -99,13 +99,22 @@ constexpr std::array<Preset, 11> presetTable{{
      "\t\t}};\n"
      "\t}};",
      "", "};", deviceTreeSettings, "", ""},
-    {"zpl", "ZPL: a label per address with the address as text, a Code 128 and a QR code", "",
+    {"zpl", "ZPL: a label per address (per ledger unit, with its tag) with the address as text, a Code 128 and a QR code",
+     "",
      "^XA\n"
      "^FO50,40^A0N,40,40^FD{mac:colon}^FS\n"
      "^FO50,100^BY2^BCN,80,Y,N,N^FD{mac:bare}^FS\n"
      "^FO50,230^BQN,2,5^FDQA,{mac:colon}^FS\n"
      "^XZ",
-     "", "", {}, "", ""},
+     "", "", {}, "",
+     // A board's label also carries its tag (a serial), in UTF-8 (^CI28), hex-escaped after ^FH.
+     "^XA\n"
+     "^CI28\n"
+     "^FO50,40^A0N,40,40^FD{mac:colon}^FS\n"
+     "^FO50,100^BY2^BCN,80,Y,N,N^FD{mac:bare}^FS\n"
+     "^FO50,230^BQN,2,5^FDQA,{mac:colon}^FS\n"
+     "^FO250,250^A0N,30,30^FH^FD{tag:zpl}^FS\n"
+     "^XZ"},
     {"csv", "CSV: place, address and organisation, with a header line", "n,address,vendor",
      "{n},{mac},{vendor:csv}", "", "", {}, "", ""},
 }};

@@ -59,6 +59,17 @@ void appendShellWord(std::string& out, std::string_view text) {
   out += '\'';
 }
 
+void appendZplFieldData(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '^': out += "_5E"; break;
+      case '~': out += "_7E"; break;
+      case '_': out += "_5F"; break;
+      default: out += c;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<TextEscape> textEscapeNamed(std::string_view name) {
@@ -80,6 +91,7 @@ void appendEscaped(std::string& out, std::string_view text, TextEscape escape) {
     case TextEscape::routeros: appendRouterOs(out, text); return;
     case TextEscape::csv: appendCsv(out, text); return;
     case TextEscape::sh: appendShellWord(out, text); return;
+    case TextEscape::zpl: appendZplFieldData(out, text); return;
   }
 }
 

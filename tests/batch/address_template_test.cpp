@@ -153,6 +153,15 @@ TEST(AddressTemplate, SaysWhetherItNeedsTheOrganisation) {
   EXPECT_TRUE(std::get<AddressTemplate>(AddressTemplate::compile("{vendor:csv}", {})).usesOrganisation());
 }
 
+// After ^FH a printer reads _XX as a byte: '^' and '~' would start a command, a bare '_' a byte.
+TEST(AddressTemplate, ZplEscapeHidesCommandsAndTheHexMark) {
+  TemplateValues values;
+  values.tag = "SN^FS~JR_7 \xC3\xA9";
+  TemplateContext context;
+  context.hasTag = true;
+  EXPECT_EQ(rendered("^FH^FD{tag:zpl}^FS", context, values), "^FH^FDSN_5EFS_7EJR_5F7 \xC3\xA9^FS");
+}
+
 // U-Boot reads ethaddr for the first interface, never eth0addr.
 TEST(AddressTemplate, NonzeroLeavesOutOnlyAZero) {
   TemplateValues values;

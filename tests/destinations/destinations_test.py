@@ -158,6 +158,17 @@ class FixturesHoldTheRest(unittest.TestCase):
                 assert_bits(self, addresses, bool(local))
 
 
+    def test_a_ledger_units_label_carries_its_tag_escaped(self):
+        with readers.scratch() as folder:
+            ledger = os.path.join(folder, "boards.db")
+            printed("ledger", "init", ledger, "--block", "70:B3:D5:12:30:00/36", "--step", "2")
+            text = printed("ledger", "allocate", ledger, "--tag", "SN^FS~JR_7 é", "--preset", "zpl")
+        fixture = FIXTURES / "zpl-unit.txt"
+        if WRITE_FIXTURES:
+            fixture.write_text(text)
+        self.assertEqual(text, fixture.read_text())
+
+
 # --set values holding what the target treats specially. None: refused as a usage
 # error naming the setting. Otherwise the reader must read the value back.
 SPECIAL_VALUES = [
