@@ -60,13 +60,15 @@ void appendShellWord(std::string& out, std::string_view text) {
 }
 
 void appendZplFieldData(std::string& out, std::string_view text) {
+  static constexpr char hexDigits[] = "0123456789ABCDEF";
   for (const char c : text) {
-    switch (c) {
-      case '^': out += "_5E"; break;
-      case '~': out += "_7E"; break;
-      case '_': out += "_5F"; break;
-      default: out += c;
+    if (c != '^' && c != '~' && c != '_') {
+      out += c;
+      continue;
     }
+    out += '_';
+    out += hexDigits[static_cast<unsigned char>(c) >> 4];
+    out += hexDigits[static_cast<unsigned char>(c) & 0xF];
   }
 }
 
