@@ -81,3 +81,20 @@ if [[ -r /usr/share/ieee-data/oui.csv ]]; then
   start_case "--local -n 1 (needs no registry)" --local -n 1
   start_case "--lookup (reads the copy)" --lookup 00:00:0C:00:00:00
 fi
+
+# A template against the plain list of the same 10^6 addresses, in one run: the template
+# costs at most 1.5 times the list. A preset as well (its {vendor} looks each address up).
+echo
+printf '%-34s %9s %9s\n' "10^6 addresses, processor s" "best" "/plain"
+read -r plain _ < <(best_of "$cli" -n 1000000 --seed 1)
+printf '%-34s %9s %9s\n' "plain list" "$plain" "1.00"
+template_case() {
+  local label=$1 time
+  shift
+  read -r time _ < <(best_of "$cli" -n 1000000 --seed 1 "$@")
+  printf '%-34s %9s %9s\n' "$label" "$time" "$(ratio "$time" "$plain")"
+}
+template_case "--template '{mac}'" --template '{mac}'
+template_case "--template '{n:05} {mac}'" --template '{n:05} {mac}'
+template_case "--preset dhcpd-hosts" --preset dhcpd-hosts
+template_case "--preset csv (with {vendor})" --preset csv

@@ -78,6 +78,9 @@ TemplateProblem outsideTemplate(std::string message) {
   return problem;
 }
 
+// A width this large would make each address's text megabytes long.
+constexpr std::size_t longestField = 4096;
+
 // A refusal inside {fmt}'s parse, where the handler cannot return one.
 struct Refusal {
   std::string message;
@@ -130,6 +133,7 @@ class PieceCollector {
   int on_arg_id(int) { throw Refusal{"a field needs a name, not a number", next_}; }
   int on_arg_id(fmt::string_view name) {
     fieldName_ = {name.data(), name.size()};
+    fieldStart_ = name.data() - 1;
     const char* after = name.data() + name.size();
     if (after != text_.data() + text_.size() && *after == '-') throw hyphenRefusal(after);
     pieces.push_back(fieldNamed(fieldName_));
@@ -148,6 +152,9 @@ class PieceCollector {
   }
   void on_error(const char* message) {
     const std::string_view what(message);
+    if (what.starts_with("unknown format specifier") && fieldStart_) {
+      throw Refusal{"a field is not closed by '}' (write '{{' for a brace)", fieldStart_};
+    }
     if (what.starts_with("unmatched '}'")) {
       throw Refusal{"a lone '}' (write '}}' for a brace)", std::find(next_, text_.data() + text_.size(), '}')};
     }
@@ -215,11 +222,15 @@ class PieceCollector {
         fmt::formatter<std::uint64_t> formatter;
         end = formatter.parse(parse);
         piece.text = "{:" + std::string(spec) + "}";
+        if (fmt::formatted_size(fmt::runtime(piece.text), std::uint64_t{0}) > longestField) refuse("too wide");
       } else if (isTextField(piece.kind)) {
         fmt::formatter<TemplateText> formatter;
         end = formatter.parse(parse);
         piece.escape = formatter.escape;
         if (!piece.escape) piece.text = "{:" + std::string(spec) + "}";
+        if (!piece.escape && fmt::formatted_size(fmt::runtime(piece.text), TemplateText{}) > longestField) {
+          refuse("too wide");
+        }
       } else {
         refuse("octets and bytes take none");
       }
@@ -234,6 +245,7 @@ class PieceCollector {
   const std::vector<std::string>& settingNames_;
   const char* next_;
   std::string_view fieldName_;
+  const char* fieldStart_ = nullptr;
 };
 
 std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
@@ -388,15 +400,14 @@ std::string templateFieldName(std::string_view settingName) {
 
 std::string_view templateFieldHelp() {
   return R"(Fields of --template ({fmt}'s syntax: {NAME} or {NAME:SPEC}; '{{' and '}}' are braces):
-  {mac}             the address in --format's form and case
-  {mac:colon}       the address as colon, hyphen, dot or bare, whatever --format says
+  {mac}             the address in --format's form and case ({mac:dot} in that form)
   {n} {i} {count}   its place from 1, its place from 0, the batch's size; {n:03} pads,
-                    {i:nonzero} leaves out a 0 (eth{i:nonzero}addr: ethaddr, eth1addr ...)
-  {vendor} {oui}    its organisation as --show-vendor words it; its first three octets
-  {octets} {bytes}  00 1b 63 84 45 e6; 0x00, 0x1b, 0x63, 0x84, 0x45, 0xe6
+                    {i:nonzero} leaves out a 0 (eth{i:nonzero}addr: ethaddr, eth1addr)
+  {vendor} {oui}    its organisation as --show-vendor words it; its first 3 octets
+  {octets} {bytes}  00 1b 63 84 45 e6; 0x00, 0x1b, 0x63, 0x84, 0x45, 0xe6 (lower case)
   {NAME}            the VALUE of --set NAME=VALUE; a '-' in NAME is '_' in the field
                     ({pppoe_user} for --set pppoe-user=...)
-  {mac1} ... {tag}   with ledger allocate --step K: the unit's further addresses, its tag
+  {mac1} {tag}      a unit's second address ({mac2} ... up to --step K), its tag (ledger)
 Text fields ({vendor}, {oui}, {tag}, {NAME}) take {fmt}'s string specs ({vendor:>30})
 or an escape: json, xml or routeros for a value inside the quotes the template
 writes ("{name:json}"), csv for one whole CSV field (quoted when needed), sh for

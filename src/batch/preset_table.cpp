@@ -88,9 +88,9 @@ constexpr std::array<Preset, 11> presetTable{{
      "  <model type='virtio'/>\n"
      "</interface>",
      "", "", libvirtSettings, "", ""},
-    {"uboot-env", "U-Boot environment: ethaddr, eth1addr ... along the batch, or per ledger unit", "",
+    {"uboot-env", "U-Boot environment: ethaddr, eth1addr ... (a board per unit)", "",
      "eth{i:nonzero}addr={mac:colon}", "", "", {}, "eth{k}addr={{mac{k}:colon}}", "ethaddr={mac:colon}"},
-    {"device-tree", "a device-tree overlay setting local-mac-address on a node, a fragment per address",
+    {"device-tree", "device-tree overlay: local-mac-address on a node, per address",
      "/dts-v1/;\n/plugin/;\n\n/ {",
      "\tfragment@{i} {{\n"
      "\t\ttarget-path = \"{node:json}\";\n"
@@ -99,8 +99,7 @@ constexpr std::array<Preset, 11> presetTable{{
      "\t\t}};\n"
      "\t}};",
      "", "};", deviceTreeSettings, "", ""},
-    {"zpl", "ZPL: a label per address (per ledger unit, with its tag) with the address as text, a Code 128 and a QR code",
-     "",
+    {"zpl", "ZPL: a label per address or unit: text, Code 128, QR code, tag", "",
      "^XA\n"
      "^FO50,40^A0N,40,40^FD{mac:colon}^FS\n"
      "^FO50,100^BY2^BCN,80,Y,N,N^FD{mac:bare}^FS\n"
@@ -177,7 +176,7 @@ std::string presetListing() {
     for (const PresetSetting& setting : preset.settings) {
       std::string how = setting.required ? "required" : "optional";
       if (setting.defaultValue) how = fmt::format("default '{}'", *setting.defaultValue);
-      text += fmt::format("{:<18}  --set {}=VALUE  {} ({})\n", "", setting.name, setting.meaning, how);
+      text += fmt::format("  --set {}=VALUE ({}): {}\n", setting.name, how, setting.meaning);
     }
   }
   return text;

@@ -90,11 +90,21 @@ Examples:
   macbatch-cli --list-vendors intel
   macbatch-cli --lookup 00:1B:21:3A:4F:10 02:00:00:00:00:01
   macbatch-cli -n 10 --block 70:B3:D5:12:30:00/36        from an MA-S block
+  macbatch-cli -n 4 --local --preset routeros-macvlan --set interface=ether1
+  macbatch-cli -n 8 --template '{n:03},{mac:bare},{vendor:csv}'
+  macbatch-cli -n 1 --local --format binary -o mac.bin
   macbatch-cli ledger --help                 allocate from your own block, each address once
   ip -br link | awk '{print $3}' | macbatch-cli --lookup
   macbatch-cli registry update              the IEEE's current registries
   macbatch-cli registry info                which copy is used, its dates and rows
 )";
+
+// The templates' part goes before the examples, which end the help.
+std::string footerWithTemplates() {
+  std::string text(footer);
+  text.insert(text.find("Examples:"), templateHelp());
+  return text;
+}
 
 std::string updateFooter() {
   std::string text = "The files come from the IEEE's registry addresses:\n";
@@ -166,7 +176,7 @@ struct Parser {
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
-    app.footer(footer);
+    app.footer(footerWithTemplates());
     app.formatter(std::make_shared<HelpFormatter>());
 
     count = app.add_option("-n,--count", d.count, "How many addresses to make (default 20)")

@@ -1,5 +1,7 @@
 #include "cli/print_options.h"
 
+#include <algorithm>
+
 #include "batch/preset_table.h"
 #include "core/mac_format_names.h"
 #include "core/quoted_text.h"
@@ -96,6 +98,28 @@ void declarePrintOptions(CLI::App& app, PrintDeclared& d) {
                      ->excludes(d.templateOption)
                      ->excludes(d.presetOption)
                      ->group(printGroup);
+}
+
+std::string templateHelp() {
+  std::string text(templateFieldHelp());
+  text +=
+      "\n"
+      "With --template or --preset, --prefix and --suffix are whole lines before and after the\n"
+      "batch, printed even for an empty batch (given, they replace a preset's own); --joined,\n"
+      "--wrap, --show-vendor and --json do not combine with them. A template's problem (an\n"
+      "unknown field, a --set that no field uses, a malformed field) is a usage error naming\n"
+      "its column before anything is printed.\n"
+      "\n"
+      "Presets (--list-presets shows the --set values each takes):\n";
+  for (const Preset& preset : presets()) {
+    text += "  " + std::string(preset.name) + std::string(18 - std::min<std::size_t>(preset.name.size(), 17), ' ') +
+            std::string(preset.summary) + "\n";
+  }
+  text +=
+      "\n"
+      "--format binary writes the six bytes of each address and nothing else, never to a\n"
+      "terminal: macbatch-cli -n 1 --format binary | dd of=eeprom.bin bs=1 seek=OFFSET conv=notrunc\n\n";
+  return text;
 }
 
 std::optional<std::string> printOptionsProblem(const PrintDeclared& d) {

@@ -31,6 +31,8 @@ struct PrintDeclared {
 };
 
 void declarePrintOptions(CLI::App& app, PrintDeclared& d);
+// The help's part on --template, its fields and the presets.
+std::string templateHelp();
 // What the options given together cannot mean, once CLI11 has accepted them.
 std::optional<std::string> printOptionsProblem(const PrintDeclared& d);
 // Into the print fields of `options`, once CLI11 has accepted the command line.

@@ -206,6 +206,22 @@ TEST(ParseOptions, UsageErrorsNameTheOptionAndExitWithTwo) {
       // What no option took, in the order given and escaped.
       {{"registry", "info", "first", "second\x1B[2J"}, "unexpected arguments: 'first' 'second\\x1B[2J'"},
       {{"--lookup", "a", "registry", "info"}, "--lookup does not apply to 'registry info'"},
+      // Templates, presets and binary output beside what they replace.
+      {{"--template", "{mac}", "--json"}, "--json"},
+      {{"--template", "{mac}", "--joined"}, "--template"},
+      {{"--template", "{mac}", "--wrap"}, "--template"},
+      {{"--preset", "csv", "--show-vendor"}, "--preset"},
+      {{"--preset", "csv", "--template", "{mac}"}, "--preset"},
+      {{"--preset", "nope"}, "--preset: 'nope' is not a preset (routeros-macvlan, "},
+      {{"--set", "a=b"}, "--set fills a field of --template or --preset"},
+      {{"--template", "{a}", "--set", "a"}, "--set: 'a' is not NAME=VALUE"},
+      {{"--list-presets", "-n", "3"}, "--list-presets"},
+      {{"--format", "binary", "--json"}, "--format binary writes six bytes an address and nothing else: --json"},
+      {{"--format", "binary", "--prefix", "x"}, "--prefix does not apply"},
+      {{"--format", "binary", "--template", "{mac}"}, "--template does not apply"},
+      {{"--format", "binary", "--lower"}, "--lower does not apply"},
+      {{"--format", "binary", "--lookup", "00:11:22:33:44:55"}, "--format binary applies to a batch"},
+      {{"ledger", "allocate", "l.db", "--format", "binary", "--crlf"}, "--crlf does not apply"},
   };
   for (const Case& c : cases) {
     auto result = parse(c.arguments);
@@ -223,7 +239,8 @@ TEST(ParseOptions, HelpAndVersionGoToStandardOutputWithZero) {
   EXPECT_EQ(help.exitCode, exitSuccess);
   EXPECT_TRUE(help.standardError.empty());
   for (const char* part : {"What to make:", "How to print it:", "Where from and to:", "Examples:",
-                           "macbatch-cli --lookup", "xoshiro256**", "SplitMix64", "--joined [SEP]"}) {
+                           "macbatch-cli --lookup", "xoshiro256**", "SplitMix64", "--joined [SEP]",
+                           "Fields of --template", "{pppoe_user} for --set pppoe-user=", "  kea-reservations  "}) {
     EXPECT_NE(help.standardOutput.find(part), std::string::npos) << part;
   }
   auto version = std::get<EarlyExit>(parse({"--version"}));

@@ -535,6 +535,61 @@ TEST(RunInputFiles, UnicodeFilesWithAMarkAreReadAsText) {
   EXPECT_EQ(bad.errors, std::vector<std::string>{escapedText(folder.text("bad.txt")) + ":2: 'nope' is not an address"});
 }
 
+// A template read from a file as every @FILE is (a mark, UTF-16, CR LF), its
+// lines ended as the batch's; --prefix and --suffix whole lines around it.
+TEST(RunTemplate, ReadsTemplateFilesAsTextAndEndsEachLineAsTheBatch) {
+  TempFolder folder;
+  folder.write("utf8.txt", "\xEF\xBB\xBF{n:02}\r\n  {mac:bare}\r\n");
+  folder.write("utf16.txt", utf16LittleEndian("{n:02}\r\n  {mac:bare}\r\n"));
+  const std::string batch = "01\r\n  08D46AD539E0\r\n02\r\n  C025E964CAB6\r\n";
+  for (const char* name : {"utf8.txt", "utf16.txt"}) {
+    const Outcome outcome = runWith({"--seed", "1", "-n", "2", "--crlf", "--template",
+                                     joinText({"@", folder.text(name)}), "--prefix", "[", "--suffix", "]"});
+    EXPECT_EQ(outcome.exitCode, exitSuccess) << name;
+    EXPECT_EQ(outcome.output, joinText({"[\r\n", batch, "]\r\n"})) << name;
+  }
+  // A preset's own prefix and suffix give way to the ones given.
+  const Outcome preset = runWith({"--seed", "1", "-n", "1", "--preset", "kea-reservations", "--prefix", "", "--suffix",
+                                  "# end"});
+  EXPECT_EQ(preset.output, "  { \"hw-address\": \"08:D4:6A:D5:39:E0\", \"hostname\": \"host1\" }\n# end\n");
+}
+
+// A problem of the template is a usage error, found before anything is printed.
+TEST(RunTemplate, ProblemsAreUsageErrorsBeforeAnyOutput) {
+  TempFolder folder;
+  folder.write("bad.txt", "ok {n}\r\n{nn}\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--template", joinText({"@", folder.text("bad.txt")})},
+       "--template: unknown field 'nn' (neither a field of the template nor a --set given) at line 2, column 2\n"
+       "  {nn}\n   ^"},
+      {{"--template", "{mac} {if}", "--set", "iface=eth0"}, "--template: unknown field 'if'"},
+      {{"--template", "{mac}", "--set", "iface=eth0"}, "--set 'iface': no field {iface} in the template uses it"},
+      {{"--preset", "device-tree"}, "--preset device-tree needs --set node=VALUE"},
+      {{"--preset", "libvirt", "--set", "network=a\tb"}, "--set 'network': the value 'a\\x09b' holds a control character"},
+      {{"ledger", "allocate", "l.db", "--template", "{mac}"}, "ledger allocate does not take --template"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = runWith(c.arguments);
+    EXPECT_EQ(outcome.exitCode, exitUsage) << c.message;
+    EXPECT_EQ(outcome.output, "") << c.message;
+    ASSERT_EQ(outcome.errors.size(), 1u) << c.message;
+    EXPECT_TRUE(outcome.errors[0].starts_with(c.message)) << outcome.errors[0];
+  }
+}
+
+TEST(RunBinary, SixBytesAnAddressAndNeverOnATerminal) {
+  const Outcome bytes = runWith({"--seed", "1", "-n", "2", "--format", "binary"});
+  EXPECT_EQ(bytes.exitCode, exitSuccess);
+  EXPECT_EQ(bytes.output, std::string("\x08\xD4\x6A\xD5\x39\xE0\xC0\x25\xE9\x64\xCA\xB6", 12));
+  const Outcome terminal = runWith({"-n", "2", "--format", "binary"}, nullptr, {}, nullptr, true);
+  EXPECT_EQ(terminal.exitCode, exitUsage);
+  EXPECT_EQ(terminal.output, "");
+}
+
 TEST(RunListVendors, PrintsPrefixAndNameOrFailsWhenNothingMatches) {
   TempFolder folder;
   testing::writeRegistryFiles(folder);
