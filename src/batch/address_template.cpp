@@ -221,6 +221,8 @@ class PieceCollector {
       } else if (isNumberField(piece.kind)) {
         fmt::formatter<std::uint64_t> formatter;
         end = formatter.parse(parse);
+        // The presentation type ends a spec; 'c' would print {n} as the byte of that number.
+        if (spec.ends_with('c')) refuse("a number is printed as digits");
         piece.text = "{:" + std::string(spec) + "}";
         if (fmt::formatted_size(fmt::runtime(piece.text), std::uint64_t{0}) > longestField) refuse("too wide");
       } else if (isTextField(piece.kind)) {

@@ -172,14 +172,15 @@ WriteStatus WebBatch::print(BatchLayout layout, ByteSink& sink) const {
 }
 
 EntryGrid WebBatch::entryGrid(const BatchLayout& layout) const {
-  if (layout.json || layout.showVendor) return {};  // entries of many lengths: rows cut by width alone
+  // Entries of many lengths: rows cut by width alone.
+  if (layout.json || layout.showVendor || layout.templated || layout.binary) return {};
   const std::size_t address = formatMacAddress(0, layout.format).size();
   return EntryGrid{layout.wrap ? layout.prefix.size() : 0,
                    address + layout.separator.value_or(layout.lineEnd).size(), count()};
 }
 
 std::optional<std::uint64_t> WebBatch::printedSize(const BatchLayout& layout) const {
-  if (layout.json || layout.showVendor) return std::nullopt;
+  if (layout.json || layout.showVendor || layout.templated || layout.binary) return std::nullopt;
   const EntryGrid grid = entryGrid(layout);
   return grid.first + std::uint64_t{grid.count} * grid.size + (layout.wrap ? layout.suffix.size() : 0);
 }

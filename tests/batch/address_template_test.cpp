@@ -112,6 +112,7 @@ TEST(AddressTemplate, RefusesBadTemplatesNamingTheFieldAndColumn) {
       {"lone brace after escapes", "}}{{ }", {}, "a lone '}'", 1, 6},
       {"unknown address form", "{mac:dash}", {}, "colon, hyphen, dot or bare", 1, 6},
       {"string spec on a number", "{n:s}", {}, "cannot take the spec 's'", 1, 4},
+      {"number as a character", "{n:>3c}", {}, "printed as digits", 1, 4},
       {"number spec on text", "{vendor:d}", {}, "cannot take the spec 'd'", 1, 9},
       {"spec on octets", "{octets:x}", {}, "octets and bytes take none", 1, 9},
       {"nested field in a spec", "{n:{count}}", {}, "cannot hold a field", 1, 4},
