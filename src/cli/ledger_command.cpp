@@ -508,8 +508,12 @@ std::string nameToPaste(const std::string& location) {
 }
 
 bool namesEachUnit(std::string_view name) {
-  for (const std::string_view field : {"{tag}", "{tag:", "{n}", "{n:"}) {
+  for (const std::string_view field : {"{tag}", "{tag:", "{n}", "{n:", "{mac}", "{mac:"}) {
     if (name.find(field) != std::string_view::npos) return true;
+  }
+  // {mac1} …
+  for (std::size_t at = name.find("{mac"); at != std::string_view::npos; at = name.find("{mac", at + 1)) {
+    if (at + 4 < name.size() && name[at + 4] >= '1' && name[at + 4] <= '9') return true;
   }
   return false;
 }

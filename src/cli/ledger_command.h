@@ -37,8 +37,8 @@ using UnitTemplateMaker = std::function<std::optional<TemplateLayout>(const Temp
 LedgerRun runLedger(const CliOptions& options, const BatchLayout& layout, ByteSink& output,
                     RunStreams& streams, const UnitTemplateMaker& makeTemplate);
 
-// Whether -o's name names each unit: it holds a field {tag} or {n}, with or without a spec; it is
-// then a template, a literal brace written {{ or }}.
+// Whether -o's name names each unit: it holds a field {tag}, {n} or {mac} ({mac1} …), with or
+// without a spec; it is then a template, a literal brace written {{ or }}.
 bool namesEachUnit(std::string_view name);
 
 // For an output that failed after the allocation committed: the batch is used up all the same, and

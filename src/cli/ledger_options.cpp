@@ -34,6 +34,7 @@ Examples:
   macbatch-cli ledger allocate boards.db --tags serials.txt -o labels.csv
   macbatch-cli ledger allocate boards.db -n 10 --tag lot-7 --warn-below 500
   macbatch-cli ledger allocate boards.db --tag SN-0042 --once   # safe to ask again
+  macbatch-cli ledger allocate boards.db --tags serials.txt --preset uboot-env -o 'env/{tag}.env'
   macbatch-cli ledger status boards.db
   macbatch-cli ledger find boards.db SN-0042 70:B3:D5:12:30:08
   macbatch-cli ledger release boards.db --tag SN-0042
@@ -159,7 +160,9 @@ void declareLedgerCommands(CLI::App& app, LedgerDeclared& d) {
     d.tagsFile->excludes(layout);
   }
   d.allocate
-      ->add_option("-o,--output", v.file, "Write to FILE, whole or not at all, instead of standard output")
+      ->add_option("-o,--output", v.file,
+                   "Write to FILE, whole or not at all, instead of standard output; a FILE naming {tag} or "
+                   "{n} is one file per unit, all or none")
       ->type_name("FILE");
 
   d.release =

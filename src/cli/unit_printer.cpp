@@ -89,7 +89,8 @@ WriteStatus printUnits(const UnitPrinting& printing, std::span<const PrintedUnit
     std::vector<MacAddress> further;
     for (std::size_t i = 0; i < units.size() && !printer.stopped(); ++i) {
       const TemplateValues values = unitValues(printing, units, i, further);
-      printer.add(units[i].base, organisationOf(printing, units[i].base), {values.unitAddresses, values.tag});
+      const std::string tag = shown(printing, values.tag);
+      printer.add(units[i].base, organisationOf(printing, units[i].base), {values.unitAddresses, tag});
     }
     return printer.finish();
   }

@@ -93,6 +93,10 @@ if mkdir small && mount -t tmpfs -o size=16k tmpfs small 2>/dev/null; then
   expect_exit 3 ledger allocate o.db -n 5 --all -o small/batch.txt
   check_recorded "-o on a full file system" o.db 2
   [[ ! -e small/batch.txt ]] || fail "-o on a full file system left a part of the file"
+  # One file per unit: none is put in place, and the message is the same.
+  expect_exit 3 ledger allocate o.db -n 5 --all -o 'small/unit-{n}.txt'
+  check_recorded "-o per unit on a full file system" o.db 3
+  [[ $(ls small) == filler ]] || fail "-o per unit on a full file system left $(ls small)"
 else
   echo "SKIP: cannot mount a small file system"
 fi
@@ -156,7 +160,8 @@ PY
 "$cli" ledger allocate h.db --tag $'\xe2\x80\xaeRTL-batch' >/dev/null || fail "allocate --tag with a mark"
 if command -v script >/dev/null; then
   # script runs the command with the user's shell, which need not know $'...'.
-  for command in "find h.db "$'\xe2\x80\xae'"RTL" "export h.db" "log h.db"; do
+  for command in "find h.db "$'\xe2\x80\xae'"RTL" "export h.db" "log h.db" \
+    "allocate h.db --tag "$'\xe2\x80\xae'"RTL-t --template {tag}"; do
     script -qec "$cli ledger $command" /dev/null >terminal.txt 2>&1
     grep -q '\\u202ERTL' terminal.txt && ! grep -q $'\xe2\x80\xae' terminal.txt ||
       fail "ledger $command on a terminal: $(cat terminal.txt)"
@@ -185,6 +190,73 @@ expect_exit 0 ledger allocate v.db --tags s.txt --show-vendor
 for layout in --joined --wrap "--prefix=[" "--suffix=]" --json; do
   expect_exit 2 ledger allocate v.db --tags s.txt "$layout"
 done
+
+# Templates: a unit is printed once, its further addresses as {mac1} …, its
+# tag as {tag}. Each case: the request's options, then the output's lines.
+"$cli" ledger init t.db --block 02:5E:16:00:00:00/40 --step 2 || fail "init t.db"
+printf 'SN-1\nSN-2\n' >t.txt
+template_cases=(
+  "--tags t.txt --template {tag}={mac}+{mac1:bare}|SN-1=02:5E:16:00:00:00+025E16000001 SN-2=02:5E:16:00:00:02+025E16000003"
+  "-n 2 --tag lot --template {n}/{count}:{tag},{mac:hyphen} --lower|1/2:lot,02-5e-16-00-00-04 2/2:lot,02-5e-16-00-00-06"
+  "-n 1 --preset uboot-env|ethaddr=02:5E:16:00:00:08 eth1addr=02:5E:16:00:00:09"
+)
+for case in "${template_cases[@]}"; do
+  IFS='|' read -r options expected <<<"$case"
+  # shellcheck disable=SC2086
+  expect_exit 0 ledger allocate t.db $options
+  [[ $(tr '\n' ' ' <out) == "$expected " ]] || fail "allocate $options: $(cat out)"
+done
+# A field the units cannot fill, and --all beside a template: usage errors before anything is taken.
+before=$(allocated_count t.db)
+for options in "--template {mac2}" "--template {tag}" "--template {mac} --all" "--preset uboot-env --all"; do
+  # shellcheck disable=SC2086
+  expect_exit 2 ledger allocate t.db $options
+done
+[[ $(allocated_count t.db) == "$before" ]] || fail "a refused template allocated units"
+
+# One file per unit (-o naming {tag} or {n}): each unit's text in its own file,
+# written all or none; asked again with --once, the same files.
+mkdir env
+printf 'SN-3\nSN-4\nSN-5\n' >boards.txt
+expect_exit 0 ledger allocate t.db --tags boards.txt --preset uboot-env -o 'env/{tag}.env' --once
+[[ $(ls env | tr '\n' ' ') == "SN-3.env SN-4.env SN-5.env " && ! -s out ]] || fail "files per unit: $(ls env)"
+[[ $(cat env/SN-4.env) == $'ethaddr=02:5E:16:00:00:0C\neth1addr=02:5E:16:00:00:0D' ]] ||
+  fail "env/SN-4.env: $(cat env/SN-4.env)"
+sha256sum env/* >sums
+before=$(allocated_count t.db)
+expect_exit 0 ledger allocate t.db --tags boards.txt --preset uboot-env -o 'env/{tag}.env' --once
+sha256sum -c --quiet sums || fail "asked again, the files differ"
+[[ $(allocated_count t.db) == "$before" ]] || fail "asked again, units were allocated"
+expect_exit 0 ledger allocate t.db -n 3 --all -o 'env/board-{n:02}.txt'
+[[ $(cat env/board-02.txt) == $'02:5E:16:00:00:12\n02:5E:16:00:00:13' ]] || fail "env/board-02.txt: $(cat env/board-02.txt)"
+expect_exit 0 ledger allocate t.db -n 1 -o 'env/{mac:bare}-{mac1:bare}.txt'
+[[ -s env/025E16000016-025E16000017.txt ]] || fail "a file named by its unit's addresses: $(ls env)"
+# Refused before anything is allocated, and no file written: tags that would
+# lead a file out of its folder, two units in one file, a unit's file that is
+# the ledger, a unit's file that cannot be made. Each case: the tags (printf
+# format), the name, what the message says.
+refused_cases=(
+  'ok-1\na/b|env/{tag}.env|holds '"'"'/'"'"
+  'ok-1\n..|env/{tag}|names a folder'
+  'ok-1\n.|env/{tag}|names a folder'
+  'ok-1\nok-2|env/same-{tag:.1}|would both be written to'
+  't.db\nok-2|{tag}|is the ledger'
+  'ok-1\nok-2|env/{tag}/x|cannot write'
+)
+mkdir env/ok-1
+for case in "${refused_cases[@]}"; do
+  IFS='|' read -r tags name says <<<"$case"
+  printf "$tags\n" >refused.txt
+  before=$(allocated_count t.db)
+  ls -R env >files.before
+  expect_exit 1 ledger allocate t.db --tags refused.txt -o "$name"
+  grep -qF "$says" err && grep -q "nothing was allocated" err || fail "-o $name with $tags: $(cat err)"
+  [[ $(allocated_count t.db) == "$before" ]] || fail "-o $name with $tags allocated units"
+  ls -R env | cmp -s - files.before || fail "-o $name with $tags left files: $(ls -R env)"
+done
+expect_exit 1 ledger allocate t.db --tag lot-2 -n 2 -o 'env/{tag}.txt'
+grep -q "units 1 and 2 would both be written to 'env/lot-2.txt'" err || fail "two units in one file: $(cat err)"
+expect_exit 2 ledger allocate t.db -n 2 -o 'env/{n}-{nope}.txt'
 
 echo "ledger_cli_test: $failures failures"
 [[ $failures == 0 ]]

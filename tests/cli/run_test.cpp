@@ -570,7 +570,6 @@ TEST(RunTemplate, ProblemsAreUsageErrorsBeforeAnyOutput) {
       {{"--template", "{mac}", "--set", "iface=eth0"}, "--set 'iface': no field {iface} in the template uses it"},
       {{"--preset", "device-tree"}, "--preset device-tree needs --set node=VALUE"},
       {{"--preset", "libvirt", "--set", "network=a\tb"}, "--set 'network': the value 'a\\x09b' holds a control character"},
-      {{"ledger", "allocate", "l.db", "--template", "{mac}"}, "ledger allocate does not take --template"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = runWith(c.arguments);

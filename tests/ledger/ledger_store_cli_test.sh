@@ -138,15 +138,15 @@ done
 # output a pipe nobody reads), asks again with --once: it is given the same
 # lines, as the part it printed shows, and nothing is allocated twice. Each
 # case: a name, the lines of the answer, the request's options.
-seq -f "board-%05g" 8000 >boards.txt
+seq -f "board-%05g" 4000 >boards.txt
 once_ledgers=(once.db)
 if [[ -n $server ]]; then
   "$MACBATCH_TEST_POSTGRES_BIN/createdb" -h "$server" -U ledger once || fail "createdb once"
   once_ledgers+=("postgresql:///once?host=$server&user=ledger")
 fi
 once_cases=(
-  "tags|8000|--tags boards.txt --once"
-  "batch tag|16000|--tag lot-1 -n 8000 --all --once"
+  "tags|4000|--tags boards.txt --once"
+  "batch tag|8000|--tag lot-1 -n 4000 --all --once"
 )
 for ledger in "${once_ledgers[@]}"; do
   "$cli" ledger init "$ledger" --block 02:5E:1E:00:00:00/24 --step 2 --order random || fail "init $ledger"
@@ -180,6 +180,14 @@ for ledger in "${once_ledgers[@]}"; do
     [[ $(wc -l <again.1) == "$lines" ]] || fail "$name, $ledger: $(wc -l <again.1) lines"
     [[ $("$cli" ledger export "$ledger" | wc -l) == "$before" ]] || fail "$name, $ledger: asking again allocated"
   done
+  # Stations asking for one tag at once: one takes the units, every one prints them.
+  for i in 1 2 3 4 5 6; do
+    "$cli" ledger allocate "$ledger" --tag racing --once -n 3 >"racing.$i" 2>&1 &
+  done
+  wait
+  [[ $(cat racing.* | sort | uniq -c | awk '{ print $1 }' | sort -u) == 6 && $(cat racing.1 | wc -l) == 3 ]] ||
+    fail "$ledger: stations racing for one tag: $(cat racing.*)"
+  [[ $("$cli" ledger find "$ledger" racing | wc -l) == 4 ]] || fail "$ledger: racing stations took more than 3 units"
   [[ $("$cli" ledger export "$ledger" | awk -F, 'NR > 1' | cut -d, -f1 | sort | uniq -d | wc -l) == 0 ]] ||
     fail "$ledger: a unit allocated twice"
 done

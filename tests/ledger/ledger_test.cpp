@@ -296,6 +296,34 @@ TEST_P(LedgerTest, ARequestMadeOnceKeepsTheOrderItsUnitsWereTakenIn) {
   EXPECT_EQ(reopen().allocate(mixed, actorAt("2026-12-06T00:00:00Z")).bases, taken);
 }
 
+// What the caller makes ready before the commit (the files of each unit) can still refuse the
+// request: then nothing is recorded, whether the answer was new units or units held already.
+TEST_P(LedgerTest, ARefusalBeforeTheCommitRecordsNothing) {
+  Ledger ledger = create(setupOf({block("02:00:00:00:00:00/40")}));
+  AllocationRequest request;
+  request.unitTags = {"SN-1", "SN-2"};
+  request.once = true;
+  std::vector<MacAddress> seen;
+  request.beforeCommit = [&](const Allocation& answer) {
+    seen = answer.bases;
+    throw LedgerError("the files cannot be made");
+  };
+  EXPECT_THROW(ledger.allocate(request, someone), LedgerError);
+  EXPECT_EQ(seen.size(), 2u);
+  ledger = reopen();
+  EXPECT_TRUE(ledger.findTag("SN-1").empty());
+  EXPECT_EQ(ledger.status("2026-12-01").at(0).allocated, 0u);
+  const std::size_t logLines = ledger.log().size();
+  request.beforeCommit = {};
+  const Allocation taken = ledger.allocate(request, someone);
+  EXPECT_EQ(taken.bases, seen) << "the refused request moved the cursor";
+  request.beforeCommit = [&](const Allocation& answer) { seen = answer.bases; };
+  seen.clear();
+  EXPECT_EQ(ledger.allocate(request, someone).bases, taken.bases);
+  EXPECT_EQ(seen, taken.bases) << "an answer from what the tags hold is shown to the caller too";
+  EXPECT_EQ(ledger.log().size(), logLines + 1);
+}
+
 TEST_P(LedgerTest, TagsAreStoredAsGivenWhateverTheyHold) {
   Ledger ledger = create(setupOf({block("02:00:00:00:00:00/40")}));
   AllocationRequest request;
