@@ -138,7 +138,11 @@ std::variant<std::string, TemplateProblem> presetTemplate(const Preset& preset, 
                                          [&](const TemplateSetting& s) { return sameSetting(s.name, setting.name); });
     const bool given = givenValue != context.settings.end();
     if (given) {
-      if (auto why = settingCheckProblem(setting.check, givenValue->value, setting.choices)) {
+      // A required value names something the text cannot do without (the port, the node).
+      auto why = setting.required && givenValue->value.empty()
+                     ? std::optional<std::string>("it is required, and cannot be empty")
+                     : settingCheckProblem(setting.check, givenValue->value, setting.choices);
+      if (why) {
         TemplateProblem problem;
         problem.message = "--set " + quotedText(givenValue->name) + ": " + quotedInput(givenValue->value) +
                           " does not fit --preset " + std::string(preset.name) + ": " + *why;

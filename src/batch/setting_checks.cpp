@@ -48,8 +48,15 @@ std::optional<std::string> settingCheckProblem(SettingCheck check, std::string_v
       return "an interface name is letters, digits and . _ - @ + = , (at most " +
              std::to_string(interfaceNameLength) + ")";
     case SettingCheck::nodePath: {
-      bool fits = value.size() > 1 && value.front() == '/' && value.back() != '/' &&
-                  value.find("//") == std::string_view::npos && allOf(value, "/,._+@#-");
+      bool fits = value.size() > 1 && value.front() == '/' && allOf(value, "/,._+@#-");
+      // Each node name is a name: not empty, and not '.' or '..', which a path to a node never holds.
+      for (std::string_view rest = value.substr(std::min<std::size_t>(1, value.size())); fits;) {
+        const std::size_t slash = std::min(rest.find('/'), rest.size());
+        const std::string_view name = rest.substr(0, slash);
+        fits = !name.empty() && name != "." && name != "..";
+        if (slash == rest.size()) break;
+        rest.remove_prefix(slash + 1);
+      }
       if (fits) return std::nullopt;
       return "a node is named by its absolute path, such as /soc/ethernet@ff0e0000";
     }

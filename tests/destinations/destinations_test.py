@@ -192,6 +192,8 @@ SPECIAL_VALUES = [
     ("systemd-networkd", "mode", "unheard", None),
     ("openwrt-macvlan", "interface", "eth0' ; x", None),
     ("routeros-macvlan", "interface", "ether1\n/system reset", None),
+    ("routeros-macvlan", "interface", "", None),
+    ("device-tree", "node", "/soc/../eth", None),
 ]
 REQUIRED = {"device-tree": "node=/soc/ethernet@ff0e0000", "openwrt-macvlan": "interface=eth0",
             "routeros-macvlan": "interface=ether1"}
