@@ -82,19 +82,26 @@ if [[ -r /usr/share/ieee-data/oui.csv ]]; then
   start_case "--lookup (reads the copy)" --lookup 00:00:0C:00:00:00
 fi
 
-# A template against the plain list of the same 10^6 addresses, in one run: the template
-# costs at most 1.5 times the list. A preset as well (its {vendor} looks each address up).
-echo
-printf '%-34s %9s %9s\n' "10^6 addresses, processor s" "best" "/plain"
-read -r plain _ < <(best_of "$cli" -n 1000000 --seed 1)
-printf '%-34s %9s %9s\n' "plain list" "$plain" "1.00"
-template_case() {
-  local label=$1 time
-  shift
-  read -r time _ < <(best_of "$cli" -n 1000000 --seed 1 "$@")
-  printf '%-34s %9s %9s\n' "$label" "$time" "$(ratio "$time" "$plain")"
+# A template against the plain list of the same addresses, in one run: the template costs at
+# most 1.5 times the list. A preset with {vendor} against --show-vendor, which looks the same
+# addresses up. At 10^6 a run is a few of the clock's 10 ms steps; 10^7 tells the ratio better.
+template_table() {
+  local count=$1 plain shown
+  echo
+  printf '%-34s %9s %9s\n' "$count addresses, processor s" "best" "ratio"
+  read -r plain _ < <(best_of "$cli" -n "$count" --seed 1)
+  read -r shown _ < <(best_of "$cli" -n "$count" --seed 1 --show-vendor)
+  printf '%-34s %9s %9s\n' "plain list" "$plain" "1.00" "--show-vendor" "$shown" "$(ratio "$shown" "$plain")"
+  template_case() {
+    local label=$1 base=$2 time
+    shift 2
+    read -r time _ < <(best_of "$cli" -n "$count" --seed 1 "$@")
+    printf '%-34s %9s %9s\n' "$label" "$time" "$(ratio "$time" "$base")"
+  }
+  template_case "--template '{mac}'" "$plain" --template '{mac}'
+  template_case "--template '{n:05} {mac}'" "$plain" --template '{n:05} {mac}'
+  template_case "--preset dhcpd-hosts" "$plain" --preset dhcpd-hosts
+  template_case "--preset csv, to --show-vendor" "$shown" --preset csv
 }
-template_case "--template '{mac}'" --template '{mac}'
-template_case "--template '{n:05} {mac}'" --template '{n:05} {mac}'
-template_case "--preset dhcpd-hosts" --preset dhcpd-hosts
-template_case "--preset csv (with {vendor})" --preset csv
+template_table 1000000
+template_table 10000000

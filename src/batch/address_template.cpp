@@ -16,13 +16,25 @@ namespace macbatch {
 
 enum class FieldKind { literal, mac, unitMac, n, i, count, vendor, oui, octets, bytes, tag, setting };
 
+// A number's spec that only pads its decimal digits ({n:05}, {n:>8}, {i:*^6}), as
+// {fmt}'s own spec parser reads it.
+struct DigitPadding {
+  std::size_t width = 0;
+  std::string fill;
+  fmt::align_t align = fmt::align::none;
+};
+
 struct AddressTemplate::Piece {
   FieldKind kind = FieldKind::literal;
-  std::string text;            // literal: the text; a field with a spec {fmt} applies: "{:spec}"
+  std::string text;  // literal: the text
   MacFormat form = MacFormat::colon;
-  std::size_t index = 0;       // unitMac: 0 for {mac1}; setting: its value's place
+  std::size_t index = 0;  // unitMac: 0 for {mac1}; setting: its value's place
   std::optional<TextEscape> escape;
   bool blankWhenZero = false;  // {i:nonzero}
+  // A spec {fmt} applies, read once here rather than for every address.
+  std::optional<fmt::formatter<std::uint64_t>> numberSpec;
+  std::optional<DigitPadding> padding;  // a number's spec that only pads: written without {fmt}
+  std::optional<fmt::formatter<TemplateText>> textSpec;
 };
 
 namespace {
@@ -76,6 +88,20 @@ TemplateProblem outsideTemplate(std::string message) {
   TemplateProblem problem;
   problem.message = std::move(message);
   return problem;
+}
+
+std::optional<DigitPadding> digitPaddingOf(std::string_view spec) {
+  fmt::detail::dynamic_format_specs<char> specs;
+  fmt::format_parse_context context(fmt::string_view(spec.data(), spec.size()));
+  fmt::detail::dynamic_specs_handler<fmt::format_parse_context> handler(specs, context);
+  fmt::detail::parse_format_specs(spec.data(), spec.data() + spec.size(), handler);
+  const bool decimal = specs.type == fmt::presentation_type::none || specs.type == fmt::presentation_type::dec;
+  if (!decimal || specs.sign != fmt::sign::none || specs.alt || specs.localized || specs.precision >= 0 ||
+      specs.width_ref.kind != fmt::detail::arg_id_kind::none) {
+    return std::nullopt;
+  }
+  return DigitPadding{static_cast<std::size_t>(specs.width), std::string(specs.fill.data(), specs.fill.size()),
+                      specs.align};
 }
 
 // A width this large would make each address's text megabytes long.
@@ -223,14 +249,17 @@ class PieceCollector {
         end = formatter.parse(parse);
         // The presentation type ends a spec; 'c' would print {n} as the byte of that number.
         if (spec.ends_with('c')) refuse("a number is printed as digits");
-        piece.text = "{:" + std::string(spec) + "}";
-        if (fmt::formatted_size(fmt::runtime(piece.text), std::uint64_t{0}) > longestField) refuse("too wide");
+        piece.numberSpec = formatter;
+        piece.padding = digitPaddingOf(spec);
+        if (fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), std::uint64_t{0}) > longestField) {
+          refuse("too wide");
+        }
       } else if (isTextField(piece.kind)) {
         fmt::formatter<TemplateText> formatter;
         end = formatter.parse(parse);
         piece.escape = formatter.escape;
-        if (!piece.escape) piece.text = "{:" + std::string(spec) + "}";
-        if (!piece.escape && fmt::formatted_size(fmt::runtime(piece.text), TemplateText{}) > longestField) {
+        if (!piece.escape) piece.textSpec = formatter;
+        if (!piece.escape && fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), TemplateText{}) > longestField) {
           refuse("too wide");
         }
       } else {
@@ -270,6 +299,28 @@ std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
     return problem("the value " + quotedInput(setting.value) + " holds a control character");
   }
   return std::nullopt;
+}
+
+// As {fmt} pads a number: right unless asked otherwise, a centred one with the odd fill after.
+void appendPadded(std::string& out, std::uint64_t number, const DigitPadding& padding) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const std::size_t length = static_cast<std::size_t>(end - digits);
+  const std::size_t pad = padding.width > length ? padding.width - length : 0;
+  const std::size_t before = padding.align == fmt::align::left ? 0 : padding.align == fmt::align::center ? pad / 2 : pad;
+  for (std::size_t k = 0; k < before; ++k) out += padding.fill;
+  out.append(digits, length);
+  for (std::size_t k = before; k < pad; ++k) out += padding.fill;
+}
+
+// Through a formatter whose spec was parsed when the template was compiled.
+// {fmt}'s buffer over a std::string writes into the string itself.
+template <typename Formatter, typename Value>
+void appendFormatted(std::string& out, const Formatter& formatter, const Value& value) {
+  auto&& buffer = fmt::detail::get_buffer<char>(std::back_inserter(out));
+  fmt::format_context context(fmt::appender(buffer), {});
+  formatter.format(value, context);
+  buffer.out();  // the string cut to what was written
 }
 
 void appendNumber(std::string& out, std::uint64_t number) {
@@ -354,18 +405,20 @@ void AddressTemplate::render(const TemplateValues& values, std::string& out) con
   const auto appendText = [&out](const Piece& piece, std::string_view text) {
     if (piece.escape) {
       appendEscaped(out, text, *piece.escape);
-    } else if (!piece.text.empty()) {
-      fmt::format_to(std::back_inserter(out), fmt::runtime(piece.text), text);
+    } else if (piece.textSpec) {
+      appendFormatted(out, *piece.textSpec, TemplateText{text});
     } else {
       out += text;
     }
   };
   const auto appendCount = [&out](const Piece& piece, std::uint64_t number) {
     if (piece.blankWhenZero && number == 0) return;
-    if (piece.text.empty()) {
+    if (piece.padding) {
+      appendPadded(out, number, *piece.padding);
+    } else if (!piece.numberSpec) {
       appendNumber(out, number);
     } else {
-      fmt::format_to(std::back_inserter(out), fmt::runtime(piece.text), number);
+      appendFormatted(out, *piece.numberSpec, number);
     }
   };
   for (const Piece& piece : pieces_) {

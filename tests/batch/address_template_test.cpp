@@ -1,5 +1,6 @@
 #include "batch/address_template.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +65,20 @@ TEST(AddressTemplate, FillsEachField) {
       {"héllo {n} 华为", "héllo 7 华为"},
   };
   for (const Case& c : cases) EXPECT_EQ(rendered(c.text, context, values), c.expected) << c.text;
+}
+
+// Padding is written without {fmt} where a spec only pads: the same text as {fmt} gives.
+TEST(AddressTemplate, PadsNumbersExactlyAsFmtDoes) {
+  const char* specs[] = {"05", "5", ">5", "<5", "^5", "^6", "*^7", "\xE2\x86\x92>4", "0", "03d", "x", "#x",
+                         "08b", "<01", "2"};
+  for (const char* spec : specs) {
+    for (const std::uint64_t n : {std::uint64_t{1}, std::uint64_t{42}, std::uint64_t{123456}}) {
+      TemplateValues values;
+      values.n = n;
+      const std::string expected = fmt::format(fmt::runtime(std::string("{:") + spec + "}"), n);
+      EXPECT_EQ(rendered(std::string("{n:") + spec + "}", {}, values), expected) << spec << " " << n;
+    }
+  }
 }
 
 TEST(AddressTemplate, AddressFieldsFollowFormatAndCase) {
