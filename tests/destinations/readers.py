@@ -17,8 +17,12 @@ class ReaderRefused(AssertionError):
     pass
 
 
+# netplan, kea-dhcp4 and dhcpd live in /usr/sbin, which a user's PATH may leave out.
+SEARCH_PATH = os.pathsep.join([os.environ.get("PATH", os.defpath), "/usr/sbin", "/sbin"])
+
+
 def run(argv, **kwargs):
-    done = subprocess.run(argv, capture_output=True, text=True, **kwargs)
+    done = subprocess.run(argv, capture_output=True, text=True, env={**os.environ, "PATH": SEARCH_PATH}, **kwargs)
     if done.returncode != 0:
         raise ReaderRefused(f"{' '.join(map(str, argv))} exited {done.returncode}:\n{done.stdout}{done.stderr}")
     return done.stdout
