@@ -14,6 +14,7 @@ packages=(
   pybind11-dev python3-pybind11 python3-dev python3-pytest
   nodejs node-typescript
   tshark nmap iproute2
+  netplan.io kea-dhcp4-server isc-dhcp-server libvirt-clients libxml2-utils device-tree-compiler u-boot-tools
 )
 # Debian's npm only where none is on PATH: it conflicts with a nodejs from elsewhere, which brings its own.
 command -v npm >/dev/null || packages+=(npm)
@@ -28,7 +29,19 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   as_root apt-get update -q
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # The DHCP servers' packages start their service on install, and Kea's fails the install when it
+  # cannot (no interface to serve in a container). The tests only run them with -t, so no service
+  # starts; an administrator's own policy-rc.d is left alone.
+  no_services=
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | as_root tee /usr/sbin/policy-rc.d >/dev/null
+    as_root chmod 755 /usr/sbin/policy-rc.d
+    no_services=1
+  fi
+  status=0
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" || status=$?
+  if [ -n "$no_services" ]; then as_root rm -f /usr/sbin/policy-rc.d; fi
+  [ "$status" = 0 ] || exit "$status"
 fi
 
 # Wine takes the ANSI code page from the locale: zh_CN.UTF-8 gives GBK (936).

@@ -30,6 +30,7 @@ struct AddressTemplate::Piece {
   MacFormat form = MacFormat::colon;
   std::size_t index = 0;  // unitMac: 0 for {mac1}; setting: its value's place
   std::optional<TextEscape> escape;
+  bool blankWhenZero = false;  // {i:nonzero}
   // A spec {fmt} applies, read once here rather than for every address.
   std::optional<fmt::formatter<std::uint64_t>> numberSpec;
   std::optional<DigitPadding> padding;  // a number's spec that only pads: written without {fmt}
@@ -57,6 +58,8 @@ bool isTextField(FieldKind kind) {
   return kind == FieldKind::vendor || kind == FieldKind::oui || kind == FieldKind::tag ||
          kind == FieldKind::setting;
 }
+constexpr std::string_view nonzeroSpec = "nonzero";  // the number, or nothing for 0
+
 bool isNumberField(FieldKind kind) { return kind == FieldKind::n || kind == FieldKind::i || kind == FieldKind::count; }
 
 // {mac1} … {mac9999}: the number of a unit's further address, if `name` is one.
@@ -237,6 +240,10 @@ class PieceCollector {
         fmt::formatter<MacText> formatter;
         end = formatter.parse(parse);
         piece.form = formatter.form.value_or(piece.form);
+      } else if (isNumberField(piece.kind) && spec == nonzeroSpec) {
+        // U-Boot names a board's addresses ethaddr, eth1addr, eth2addr …: eth{i:nonzero}addr.
+        piece.blankWhenZero = true;
+        return;
       } else if (isNumberField(piece.kind)) {
         fmt::formatter<std::uint64_t> formatter;
         end = formatter.parse(parse);
@@ -405,6 +412,7 @@ void AddressTemplate::render(const TemplateValues& values, std::string& out) con
     }
   };
   const auto appendCount = [&out](const Piece& piece, std::uint64_t number) {
+    if (piece.blankWhenZero && number == 0) return;
     if (piece.padding) {
       appendPadded(out, number, *piece.padding);
     } else if (!piece.numberSpec) {
@@ -448,7 +456,8 @@ std::string templateFieldName(std::string_view settingName) {
 std::string_view templateFieldHelp() {
   return R"(Fields of --template ({fmt}'s syntax: {NAME} or {NAME:SPEC}; '{{' and '}}' are braces):
   {mac}             the address in --format's form and case ({mac:dot} in that form)
-  {n} {i} {count}   its place from 1, its place from 0, the batch's size; {n:03} pads
+  {n} {i} {count}   its place from 1, its place from 0, the batch's size; {n:03} pads,
+                    {i:nonzero} leaves out a 0 (eth{i:nonzero}addr: ethaddr, eth1addr)
   {vendor} {oui}    its organisation as --show-vendor words it; its first 3 octets
   {octets} {bytes}  00 1b 63 84 45 e6; 0x00, 0x1b, 0x63, 0x84, 0x45, 0xe6 (lower case)
   {NAME}            the VALUE of --set NAME=VALUE; a '-' in NAME is '_' in the field
@@ -457,7 +466,8 @@ std::string_view templateFieldHelp() {
 Text fields ({vendor}, {oui}, {tag}, {NAME}) take {fmt}'s string specs ({vendor:>30})
 or an escape: json, xml or routeros for a value inside the quotes the template
 writes ("{name:json}"), csv for one whole CSV field (quoted when needed), sh for
-one whole single-quoted word (a shell's or UCI's).
+one whole single-quoted word (a shell's or UCI's), zpl for a ZPL field's data
+after ^FH (^FH^FD{tag:zpl}^FS).
 )";
 }
 

@@ -5,47 +5,49 @@
 #include <algorithm>
 #include <array>
 
+#include "core/quoted_text.h"
+
 namespace macbatch {
 namespace {
 
 constexpr PresetSetting routerOsSettings[] = {
-    {"interface", "the port the macvlans sit on (ether1)", true, std::nullopt, ""},
+    {"interface", "the port the macvlans sit on (ether1)", true, std::nullopt, "", SettingCheck::anyText, ""},
     {"pppoe-user", "a PPPoE client on each macvlan, with this user", false, std::nullopt,
      "/interface pppoe-client add name=pppoe-out{n} interface=macvlan{n} user=\"{pppoe_user:routeros}\" "
-     "password=\"{pppoe_password:routeros}\" disabled=no"},
-    {"pppoe-password", "the PPPoE clients' password", false, "", ""},
+     "password=\"{pppoe_password:routeros}\" disabled=no", SettingCheck::anyText, ""},
+    {"pppoe-password", "the PPPoE clients' password", false, "", "", SettingCheck::anyText, ""},
 };
 
 constexpr PresetSetting openWrtSettings[] = {
-    {"interface", "the device the macvlans sit on (eth0.2)", true, std::nullopt, ""},
-    {"proto", "the protocol of each interface", false, "dhcp", ""},
+    {"interface", "the device the macvlans sit on (eth0.2)", true, std::nullopt, "", SettingCheck::interfaceName, ""},
+    {"proto", "the protocol of each interface", false, "dhcp", "", SettingCheck::anyText, ""},
 };
 
 constexpr PresetSetting netplanSettings[] = {
-    {"name", "the interfaces' names, before their number from 0", false, "lan", ""},
+    {"name", "the interfaces' names, before their number from 0", false, "lan", "", SettingCheck::namePrefix, ""},
 };
 
 constexpr PresetSetting networkdSettings[] = {
-    {"name", "the macvlans' names, before their number from 1", false, "macvlan", ""},
-    {"mode", "the macvlans' mode", false, "bridge", ""},
+    {"name", "the macvlans' names, before their number from 1", false, "macvlan", "", SettingCheck::namePrefix, ""},
+    {"mode", "the macvlans' mode", false, "bridge", "", SettingCheck::oneOf, "private vepa bridge passthru source"},
 };
 
 constexpr PresetSetting hostSettings[] = {
-    {"hostname", "the hosts' names, before their number from 1", false, "host", ""},
+    {"hostname", "the hosts' names, before their number from 1", false, "host", "", SettingCheck::namePrefix, ""},
 };
 
 constexpr PresetSetting libvirtSettings[] = {
-    {"network", "the libvirt network of each interface", false, "default", ""},
+    {"network", "the libvirt network of each interface", false, "default", "", SettingCheck::anyText, ""},
 };
 
 constexpr PresetSetting deviceTreeSettings[] = {
-    {"node", "the path of the network node (/soc/ethernet@ff0e0000)", true, std::nullopt, ""},
+    {"node", "the path of the network node (/soc/ethernet@ff0e0000)", true, std::nullopt, "", SettingCheck::nodePath, ""},
 };
 
 constexpr std::array<Preset, 11> presetTable{{
     {"routeros-macvlan", "a RouterOS /interface macvlan add per address", "",
-     "/interface macvlan add name=macvlan{n} interface=\"{interface:routeros}\" mac-address={mac:colon}", "", "",
-     routerOsSettings, ""},
+     "/interface macvlan add interface=\"{interface:routeros}\" mac-address={mac:colon} name=macvlan{n}", "", "",
+     routerOsSettings, "", ""},
     {"openwrt-macvlan", "UCI: a macvlan device and an interface on it per address", "",
      "config device\n"
      "\toption type 'macvlan'\n"
@@ -57,13 +59,11 @@ constexpr std::array<Preset, 11> presetTable{{
      "config interface 'vwan{n}'\n"
      "\toption device 'macvlan{n}'\n"
      "\toption proto {proto:sh}",
-     "\n", "", openWrtSettings, ""},
-    {"netplan", "netplan: an interface matched by each address", "network:\n  version: 2\n  ethernets:",
-     "    {name}{i}:\n"
-     "      match:\n"
-     "        macaddress: \"{mac:colon}\"\n"
-     "      set-name: \"{name:json}{i}\"",
-     "", "", netplanSettings, ""},
+     "\n", "", openWrtSettings, "", ""},
+    // A flow mapping, one line per address, so that an empty batch is still a mapping netplan takes.
+    {"netplan", "netplan: an interface matched by each address", "network:\n  version: 2\n  ethernets: {",
+     "    {name}{i}: {{match: {{macaddress: \"{mac:colon}\"}}, set-name: \"{name:json}{i}\"}}", ",", "  }",
+     netplanSettings, "", ""},
     {"systemd-networkd", "systemd-networkd: a .netdev of kind macvlan per address", "",
      "# {name}{n}.netdev\n"
      "[NetDev]\n"
@@ -73,23 +73,23 @@ constexpr std::array<Preset, 11> presetTable{{
      "\n"
      "[MACVLAN]\n"
      "Mode={mode}",
-     "\n", "", networkdSettings, ""},
+     "\n", "", networkdSettings, "", ""},
     {"kea-reservations", "Kea: a JSON array of reservations by hw-address", "[",
-     "  {{ \"hw-address\": \"{mac:colon}\", \"hostname\": \"{hostname:json}{n}\" }}", ",", "]", hostSettings, ""},
+     "  {{ \"hw-address\": \"{mac:colon}\", \"hostname\": \"{hostname:json}{n}\" }}", ",", "]", hostSettings, "", ""},
     {"dhcpd-hosts", "ISC dhcpd: a host entry per address", "",
      "host {hostname}{n} {{\n"
      "  hardware ethernet {mac:colon};\n"
      "}}",
-     "", "", hostSettings, ""},
+     "", "", hostSettings, "", ""},
     {"libvirt", "libvirt: an <interface> element per address", "",
      "<interface type='network'>\n"
      "  <source network='{network:xml}'/>\n"
      "  <mac address='{mac:colon}'/>\n"
      "  <model type='virtio'/>\n"
      "</interface>",
-     "", "", libvirtSettings, ""},
-    {"uboot-env", "U-Boot environment: ethaddr (eth1addr ... for a unit's others)", "",
-     "ethaddr={mac:colon}", "", "", {}, "eth{k}addr={{mac{k}:colon}}"},
+     "", "", libvirtSettings, "", ""},
+    {"uboot-env", "U-Boot environment: ethaddr, eth1addr ... (a board per unit)", "",
+     "eth{i:nonzero}addr={mac:colon}", "", "", {}, "eth{k}addr={{mac{k}:colon}}", "ethaddr={mac:colon}"},
     {"device-tree", "device-tree overlay: local-mac-address on a node, per address",
      "/dts-v1/;\n/plugin/;\n\n/ {",
      "\tfragment@{i} {{\n"
@@ -98,16 +98,24 @@ constexpr std::array<Preset, 11> presetTable{{
      "\t\t\tlocal-mac-address = [{octets}];\n"
      "\t\t}};\n"
      "\t}};",
-     "", "};", deviceTreeSettings, ""},
-    {"zpl", "ZPL: a label per address: text, a Code 128 and a QR code", "",
+     "", "};", deviceTreeSettings, "", ""},
+    {"zpl", "ZPL: a label per address or unit: text, Code 128, QR code, tag", "",
      "^XA\n"
      "^FO50,40^A0N,40,40^FD{mac:colon}^FS\n"
      "^FO50,100^BY2^BCN,80,Y,N,N^FD{mac:bare}^FS\n"
      "^FO50,230^BQN,2,5^FDQA,{mac:colon}^FS\n"
      "^XZ",
-     "", "", {}, ""},
+     "", "", {}, "",
+     // A board's label also carries its tag (a serial), in UTF-8 (^CI28), hex-escaped after ^FH.
+     "^XA\n"
+     "^CI28\n"
+     "^FO50,40^A0N,40,40^FD{mac:colon}^FS\n"
+     "^FO50,100^BY2^BCN,80,Y,N,N^FD{mac:bare}^FS\n"
+     "^FO50,230^BQN,2,5^FDQA,{mac:colon}^FS\n"
+     "^FO250,250^A0N,30,30^FH^FD{tag:zpl}^FS\n"
+     "^XZ"},
     {"csv", "CSV: place, address and organisation, with a header line", "n,address,vendor",
-     "{n},{mac},{vendor:csv}", "", "", {}, ""},
+     "{n},{mac},{vendor:csv}", "", "", {}, "", ""},
 }};
 
 bool sameSetting(std::string_view a, std::string_view b) { return templateFieldName(a) == templateFieldName(b); }
@@ -123,10 +131,24 @@ const Preset* presetNamed(std::string_view name) {
 }
 
 std::variant<std::string, TemplateProblem> presetTemplate(const Preset& preset, TemplateContext& context) {
-  std::string text(preset.addressTemplate);
+  const bool units = context.hasTag || context.unitAddresses > 0;
+  std::string text(units && !preset.unitTemplate.empty() ? preset.unitTemplate : preset.addressTemplate);
   for (const PresetSetting& setting : preset.settings) {
-    const bool given = std::any_of(context.settings.begin(), context.settings.end(),
-                                   [&](const TemplateSetting& s) { return sameSetting(s.name, setting.name); });
+    const auto givenValue = std::find_if(context.settings.begin(), context.settings.end(),
+                                         [&](const TemplateSetting& s) { return sameSetting(s.name, setting.name); });
+    const bool given = givenValue != context.settings.end();
+    if (given) {
+      // A required value names something the text cannot do without (the port, the node).
+      auto why = setting.required && givenValue->value.empty()
+                     ? std::optional<std::string>("it is required, and cannot be empty")
+                     : settingCheckProblem(setting.check, givenValue->value, setting.choices);
+      if (why) {
+        TemplateProblem problem;
+        problem.message = "--set " + quotedText(givenValue->name) + ": " + quotedInput(givenValue->value) +
+                          " does not fit --preset " + std::string(preset.name) + ": " + *why;
+        return problem;
+      }
+    }
     if (!given && setting.required) {
       TemplateProblem problem;
       problem.message = "--preset " + std::string(preset.name) + " needs --set " + std::string(setting.name) +

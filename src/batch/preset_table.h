@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "batch/address_template.h"
+#include "batch/setting_checks.h"
 
 namespace macbatch {
 
@@ -22,6 +23,9 @@ struct PresetSetting {
   // Given (or defaulted), these lines follow the address's template: a
   // further command per address that only this value makes sense of.
   std::string_view addedLines;
+  // What a value must be where the preset writes it bare (checked before anything is printed).
+  SettingCheck check = SettingCheck::anyText;
+  std::string_view choices;  // for SettingCheck::oneOf: the words, between blanks
 };
 
 // Texts are whole lines without their last line end, and with LF for a line
@@ -37,6 +41,10 @@ struct Preset {
   // For units of K addresses: this line, a {fmt} text in which {k} is the
   // unit's k-th further address (1 … K-1), follows the template once per k.
   std::string_view unitAddressLine;
+  // For ledger units (a tag, or --step): the template of a unit's first
+  // address where it differs from a plain batch's (U-Boot's ethaddr per board
+  // against ethaddr, eth1addr … along one board's batch). Empty: the same.
+  std::string_view unitTemplate;
 };
 
 std::span<const Preset> presets();
@@ -44,7 +52,7 @@ const Preset* presetNamed(std::string_view name);
 
 // The address template of `preset` for `context`, whose settings gain the
 // preset's defaults and whose knownSettings its optional names; a problem for
-// a required value not given.
+// a required value not given, or a value its check refuses.
 std::variant<std::string, TemplateProblem> presetTemplate(const Preset& preset, TemplateContext& context);
 
 // "routeros-macvlan  one /interface macvlan add per address …" and an

@@ -59,6 +59,19 @@ void appendShellWord(std::string& out, std::string_view text) {
   out += '\'';
 }
 
+void appendZplFieldData(std::string& out, std::string_view text) {
+  static constexpr char hexDigits[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    if (c != '^' && c != '~' && c != '_') {
+      out += c;
+      continue;
+    }
+    out += '_';
+    out += hexDigits[static_cast<unsigned char>(c) >> 4];
+    out += hexDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+}
+
 }  // namespace
 
 std::optional<TextEscape> textEscapeNamed(std::string_view name) {
@@ -80,6 +93,7 @@ void appendEscaped(std::string& out, std::string_view text, TextEscape escape) {
     case TextEscape::routeros: appendRouterOs(out, text); return;
     case TextEscape::csv: appendCsv(out, text); return;
     case TextEscape::sh: appendShellWord(out, text); return;
+    case TextEscape::zpl: appendZplFieldData(out, text); return;
   }
 }
 

@@ -10,18 +10,19 @@
 
 namespace macbatch {
 
-enum class TextEscape { json, xml, routeros, csv, sh };
+enum class TextEscape { json, xml, routeros, csv, sh, zpl };
 
 struct TextEscapeName {
   std::string_view name;
   TextEscape escape;
 };
 
-inline constexpr std::array<TextEscapeName, 5> textEscapeNames{{{"json", TextEscape::json},
+inline constexpr std::array<TextEscapeName, 6> textEscapeNames{{{"json", TextEscape::json},
                                                                  {"xml", TextEscape::xml},
                                                                  {"routeros", TextEscape::routeros},
                                                                  {"csv", TextEscape::csv},
-                                                                 {"sh", TextEscape::sh}}};
+                                                                 {"sh", TextEscape::sh},
+                                                                 {"zpl", TextEscape::zpl}}};
 
 std::optional<TextEscape> textEscapeNamed(std::string_view name);
 
@@ -29,7 +30,8 @@ std::optional<TextEscape> textEscapeNamed(std::string_view name);
 // tree's double-quoted strings), xml (an element or an attribute in either
 // quote), routeros (a RouterOS string). Whole: csv (one field, quoted when it
 // holds a comma, quote, line end or an edge space), sh (one single-quoted word,
-// also a UCI value).
+// also a UCI value), zpl (the data of a ZPL field after ^FH: ^, ~ and _ as
+// _5E, _7E and _5F, which would otherwise start a command or a hex pair).
 void appendEscaped(std::string& out, std::string_view text, TextEscape escape);
 
 }  // namespace macbatch

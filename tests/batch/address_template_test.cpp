@@ -172,5 +172,23 @@ TEST(AddressTemplate, SaysWhetherItNeedsTheOrganisation) {
   EXPECT_TRUE(std::get<AddressTemplate>(AddressTemplate::compile("{vendor:csv}", {})).usesOrganisation());
 }
 
+// After ^FH a printer reads _XX as a byte: '^' and '~' would start a command, a bare '_' a byte.
+TEST(AddressTemplate, ZplEscapeHidesCommandsAndTheHexMark) {
+  TemplateValues values;
+  values.tag = "SN^FS~JR_7 \xC3\xA9";
+  TemplateContext context;
+  context.hasTag = true;
+  EXPECT_EQ(rendered("^FH^FD{tag:zpl}^FS", context, values), "^FH^FDSN_5EFS_7EJR_5F7 \xC3\xA9^FS");
+}
+
+// U-Boot reads ethaddr for the first interface, never eth0addr.
+TEST(AddressTemplate, NonzeroLeavesOutOnlyAZero) {
+  TemplateValues values;
+  std::string texts;
+  for (values.n = 1; values.n <= 3; ++values.n) texts += rendered("eth{i:nonzero}addr,", {}, values);
+  EXPECT_EQ(texts, "ethaddr,eth1addr,eth2addr,");
+  EXPECT_EQ(rendered("{vendor:nonzero}", {}, values).substr(0, 8), "problem:");
+}
+
 }  // namespace
 }  // namespace macbatch

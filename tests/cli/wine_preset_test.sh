@@ -8,7 +8,7 @@ set -u
 run=$1 program=$2 presets=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$run" "$program" --seed 1 -n 3 --preset kea-reservations '--set=hostname=lab"1\' >"$work/out" ||
+"$run" "$program" --seed 1 -n 3 --preset kea-reservations --set=hostname=lab- >"$work/out" ||
   { echo "FAIL: the Windows build exited with $?" >&2; exit 1; }
 sed 's/$/\r/' "$presets/kea-reservations.txt" >"$work/expected"
 cmp "$work/expected" "$work/out" || { od -c "$work/out" | head -20 >&2; exit 1; }
