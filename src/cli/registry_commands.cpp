@@ -138,10 +138,11 @@ std::string changesJson(const std::vector<RegistryChange>& changes, const std::s
 std::string changesLines(const std::vector<RegistryChange>& changes) {
   std::string out;
   for (const RegistryChange& change : changes) {
-    out += std::string(registryName(change.registry)) + "\t" + std::string(changeKindName(change.kind)) + "\t" +
-           changedBlock(change) + "\t" + shownStored(change.organisation, "");
-    if (change.kind == ChangeKind::renamed) out += "\t" + shownStored(change.previous, "");
-    out += "\n";
+    // Appended a piece at a time: GCC 12 sees a false overlap in a chain of string sums.
+    out.append(registryName(change.registry)).append("\t").append(changeKindName(change.kind)).append("\t");
+    out.append(changedBlock(change)).append("\t").append(shownStored(change.organisation, ""));
+    if (change.kind == ChangeKind::renamed) out.append("\t").append(shownStored(change.previous, ""));
+    out += '\n';
   }
   return out;
 }
