@@ -11,6 +11,7 @@ packages=(
   help2man lintian dpkg-dev man-db unzip
   libsqlite3-dev sqlite3 postgresql libpq-dev libcurl4-openssl-dev openssl faketime
   emscripten chromium chromium-driver python3-selenium
+  tshark nmap iproute2
 )
 
 missing=()

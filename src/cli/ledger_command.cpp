@@ -14,6 +14,7 @@
 #include "batch/json_text.h"
 #include "cli/ledger_options.h"
 #include "cli/registry_commands.h"
+#include "core/csv_field.h"
 #include "cli/station.h"
 #include "cli/system_random.h"
 #include "core/quoted_text.h"
@@ -75,25 +76,6 @@ std::vector<std::string> readTags(const std::string& name) {
   }
   if (tags.empty()) throw LedgerError(quotedInput(name) + " holds no tag");
   return tags;
-}
-
-// A field that a spreadsheet could take for a formula (one that starts with =, +, -, @, a tab or a
-// CR) is quoted and led by an apostrophe, as spreadsheet-safe CSV writers do, so that opening the file
-// runs nothing.
-void appendCsvField(std::string& out, std::string_view text) {
-  const bool formula =
-      !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(text);
-    return;
-  }
-  out += '"';
-  if (formula) out += '\'';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
 }
 
 int init(const CliOptions& options, const BatchLayout&, LedgerStreams&) {

@@ -130,6 +130,8 @@ Examples:
   ip -br link | awk '{print $3}' | macbatch-cli --lookup
   macbatch-cli registry update              the IEEE's current registries
   macbatch-cli registry info                which copy is used, its dates and rows
+  macbatch-cli registry changes --json      what the last update changed
+  macbatch-cli registry export --format manuf -o manuf    the copy in use for Wireshark
 )";
 
 std::string updateFooter() {
@@ -138,9 +140,15 @@ std::string updateFooter() {
   text +=
       "They are saved in $XDG_DATA_HOME/macbatch/registry (else ~/.local/share/macbatch/registry;\n"
       "%LOCALAPPDATA%\\macbatch\\registry on Windows), and asked for conditionally, so that an\n"
-      "unchanged registry costs four short answers. All four are checked (each parses completely,\n"
-      "its header is the expected one, it keeps 90 % of the rows of the copy in use) before they\n"
-      "replace that copy all at once; on any failure it stays, and the exit status is 1.\n";
+      "unchanged registry costs five short answers. All are checked (each parses completely, its\n"
+      "header is the expected one, it keeps 90 % of the rows of the copy in use) before they\n"
+      "replace that copy all at once; on any failure it stays, and the exit status is 1. The CID\n"
+      "list (cid.csv) is the one exception: where the copy in use has none (the built-in copy\n"
+      "and Debian's have none), a CID list that cannot be had is named on standard error and\n"
+      "the update goes on without one.\n"
+      "\n"
+      "The update ends with a line per registry that changed: its new, withdrawn and renamed\n"
+      "blocks against the copy it replaces; 'registry changes' lists them.\n";
   return text;
 }
 
@@ -177,11 +185,12 @@ std::string unexpectedArgumentsMessage(const CLI::App& app) {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, registry, output, listFilter, vendor, lookupFirst, from, slap, failOn, checkLedger;
+  std::string count, seed, registry, output, listFilter, vendor, lookupFirst, from, slap, failOn, checkLedger,
+      exportFormat;
   std::vector<std::string> checkFiles;
   bool checkJson = false;
   std::vector<std::string> ouis, blocks, excludes, addresses;
-  bool local = false, allowDuplicates = false, multicast = false, force = false;
+  bool local = false, allowDuplicates = false, multicast = false, force = false, changesJson = false;
   PrintDeclared print;
   LedgerDeclared ledger;
 };
@@ -204,6 +213,8 @@ struct Parser {
   CLI::App* check;
   CLI::Option* failOn;
   CLI::Option* checkLedger;
+  CLI::App* registryChanges;
+  CLI::App* registryExport;
 
   Parser() {
     app.allow_windows_style_options(false);  // "/path" is a value on every platform
@@ -276,7 +287,7 @@ struct Parser {
     declarePrintOptions(app, d.print);
 
     registry = app.add_option("--registry", d.registry,
-                              "Read oui.csv, mam.csv, oui36.csv and iab.csv from DIR, not the copy in use")
+                              "Read oui.csv, mam.csv, oui36.csv, iab.csv (and cid.csv if there) from DIR, not the copy in use")
                    ->type_name("DIR")
                    ->check(nonEmptyName)
                    ->group(sourceGroup);
@@ -297,20 +308,55 @@ struct Parser {
     declareLedgerCommands(app, d.ledger);
 
     CLI::App* registryCommands =
-        app.add_subcommand("registry", "Bring the registry copy up to date, or say which copy is used")
+        app.add_subcommand("registry",
+                           "Bring the registry copy up to date, say which copy is used and what changed, or "
+                           "write it for other programs")
             ->require_subcommand(1);
     registryUpdate = registryCommands->add_subcommand(
-        "update", "Download oui.csv, mam.csv, oui36.csv and iab.csv into the user's data folder");
+        "update", "Download oui.csv, mam.csv, oui36.csv, iab.csv and cid.csv into the user's data folder");
     registryUpdate->footer(updateFooter());
     from = registryUpdate
                ->add_option("--from", d.from,
-                            "Take the four files from a mirror (URL/oui.csv and so on) or a local folder")
+                            "Take the files from a mirror (URL/oui.csv and so on) or a local folder")
                ->type_name("URL|DIR")
                ->check(nonEmptyName);
     registryUpdate->add_flag("--force", d.force,
                              "Take files with fewer than 90 % of the rows of the copy in use");
     registryInfo = registryCommands->add_subcommand(
-        "info", "Print which registry copy is used, where, and each file's date and row count");
+        "info", "Print which registry copy is used, where, each file's date and row count, and when it was "
+                "last updated and checked");
+    registryChanges = registryCommands->add_subcommand(
+        "changes", "Print what the update that made the copy in use changed: new, withdrawn and renamed blocks");
+    registryChanges->add_flag("--json", d.changesJson, "Print them as one JSON object");
+    registryChanges->footer(
+        "One line per change, fields split by tabs: REGISTRY, new|withdrawn|renamed, BLOCK,\n"
+        "ORGANISATION and, for a rename, the name before. Nothing when the update changed no block;\n"
+        "exit status 1 when the copy in use was made by no update that kept its changes.");
+    registryExport = registryCommands->add_subcommand(
+        "export", "Write the copy in use as Wireshark's manuf file, nmap's nmap-mac-prefixes, or one CSV");
+    registryExport
+        ->add_option("--format", d.exportFormat, "manuf, nmap or csv")
+        ->type_name("FORMAT")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& text) {
+              return parseExportFormat(text) ? std::string()
+                                             : quotedText(text) + " is not a format (manuf, nmap or csv)";
+            },
+            "", ""));
+    registryExport->footer(
+        "manuf: PREFIX<TAB>SHORT<TAB>NAME, MA-M and MA-S blocks as 00:55:DA:50:00:00/28 and\n"
+        "70:B3:D5:A1:20:00/36; Wireshark shows SHORT (the name's first word, at most 8 letters or\n"
+        "digits) before an address's own octets. nmap: the prefix's 6, 7 or 9 hex digits, a space and\n"
+        "the name (nmap 7.93 reads the 6-digit lines only). csv: Registry,Assignment,Block,\n"
+        "Organization Name,Organization Address (empty for the built-in copy, which keeps none).\n"
+        "Every registry the copy has, the CID list among them. With -o FILE the file appears only\n"
+        "once it is complete.");
+
+    // "registry export --format csv -o FILE": an option of the program's own, such as -o or --registry,
+    // may follow these subcommands; one they do not use is refused below.
+    for (CLI::App* subcommand : {registryCommands, registryInfo, registryChanges, registryExport})
+      subcommand->fallthrough();
 
     check = app.add_subcommand("check", "Check lists of addresses, one a line, for what is wrong in them");
     check->footer(checkFooter());
@@ -383,6 +429,14 @@ struct Parser {
       if (failOn->count() > 0) o.check.failOn = std::get<FindingKinds>(parseFindingKinds(d.failOn));
       if (checkLedger->count() > 0) o.check.ledger = d.checkLedger;
     }
+    if (registryChanges->parsed()) {
+      o.command = Command::registryChanges;
+      o.json = d.changesJson;
+    }
+    if (registryExport->parsed()) {
+      o.command = Command::registryExport;
+      o.exportFormat = *parseExportFormat(d.exportFormat);
+    }
     if (from->count() > 0) o.updateFrom = d.from;
     o.force = d.force;
     return o;
@@ -399,7 +453,8 @@ std::optional<std::string> optionForeignToSubcommand(const Parser& parser) {
   }
   if (subcommand == &parser.app) return std::nullopt;
   std::vector<const CLI::Option*> used;
-  if (parser.registryInfo->parsed()) used = {parser.registry, parser.output};
+  if (parser.registryInfo->parsed() || parser.registryChanges->parsed() || parser.registryExport->parsed())
+    used = {parser.registry, parser.output};
   if (parser.check->parsed()) used = {parser.registry};
   if (parser.app.get_subcommand("ledger")->parsed()) used = {parser.registry};
   for (const CLI::Option* option : parser.app.get_options()) {
@@ -447,6 +502,13 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
     return EarlyExit{exitSuccess, std::string(version.what()) + "\n", {}};
   } catch (const CLI::ExtrasError&) {
     return usageError(unexpectedArgumentsMessage(parser.app));
+  } catch (const CLI::RequiresError& error) {
+    // Words after a registry subcommand fall through to the program's own ADDRESS: they are
+    // arguments nothing takes, not addresses without --lookup.
+    if (parser.d.addresses.empty() || parser.app.get_subcommands().empty()) return usageError(error.what());
+    std::string message = parser.d.addresses.size() > 1 ? "unexpected arguments:" : "unexpected argument:";
+    for (const std::string& argument : parser.d.addresses) message += " " + quotedInput(argument);
+    return usageError(message);
   } catch (const CLI::ParseError& error) {
     return usageError(error.what());
   }

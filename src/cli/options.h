@@ -11,10 +11,21 @@
 #include "core/address_kind.h"
 #include "core/mac_address.h"
 #include "core/mac_block.h"
+#include "update/registry_export.h"
 
 namespace macbatch {
 
-enum class Command { generate, lookup, listVendors, registryUpdate, registryInfo, ledger, check };
+enum class Command {
+  generate,
+  lookup,
+  listVendors,
+  registryUpdate,
+  registryInfo,
+  registryChanges,
+  registryExport,
+  ledger,
+  check,
+};
 
 enum class LedgerAction { init, allocate, release, import, status, find, exportUnits, log };
 
@@ -89,6 +100,9 @@ struct CliOptions {
   // registry update
   std::optional<std::string> updateFrom;  // a mirror's URL or a local folder
   bool force = false;                     // take files with far fewer rows than the copy in use
+
+  // registry export
+  ExportFormat exportFormat = ExportFormat::manuf;
 
   LedgerOptions ledger;
   CheckOptions check;

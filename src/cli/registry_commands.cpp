@@ -1,14 +1,19 @@
 #include "cli/registry_commands.h"
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <variant>
 
+#include "batch/json_text.h"
 #include "core/quoted_text.h"
 #include "files/file_path.h"
 #include "update/fetch.h"
+#include "update/registry_changes.h"
+#include "update/registry_export.h"
 #include "update/registry_update.h"
 
 namespace macbatch {
@@ -30,7 +35,8 @@ std::string bytesText(double bytes) {
 // it is done.
 class ProgressLines final : public UpdateObserver {
  public:
-  ProgressLines(ByteSink& out, bool terminal) : out_(out), terminal_(terminal) {}
+  ProgressLines(ByteSink& out, bool terminal, std::function<void(const std::string&)> warn)
+      : out_(out), terminal_(terminal), warn_(std::move(warn)) {}
 
   void starting(std::string_view, std::string_view) override {
     started_ = Clock::now();
@@ -65,6 +71,11 @@ class ProgressLines final : public UpdateObserver {
 
   void waiting() override { out_.write("Waiting for another update of this registry copy to end\n"); }
 
+  void skipped(std::string_view, std::string_view why) override {
+    endLine();
+    warn_(std::string(why) + "; the copy in use has no CID list, so the update goes on without one");
+  }
+
   void endLine() {
     if (terminal_) out_.write("\r\x1b[K");
   }
@@ -73,11 +84,67 @@ class ProgressLines final : public UpdateObserver {
   using Clock = std::chrono::steady_clock;
   ByteSink& out_;
   bool terminal_;
+  std::function<void(const std::string&)> warn_;
   Clock::time_point started_;
   Clock::time_point drawn_;
 };
 
 void warnInto(RunStreams& streams, const std::string& line) { streams.reportWarning(line); }
+
+// A file of the copy is stored text: printed escaped, so that one changed by hand cannot move the
+// cursor or forge a line.
+std::string shownStored(const std::string& text, std::string_view otherwise) {
+  return text.empty() ? std::string(otherwise) : escapedText(text);
+}
+
+// A line per registry that changed: "MA-L: 12 new, 3 withdrawn, 1 renamed".
+std::string changeSummary(const std::vector<RegistryChange>& changes) {
+  const std::array<ChangeCounts, 5> counts = countChanges(changes);
+  std::string text;
+  for (std::size_t kind = 0; kind < counts.size(); ++kind) {
+    const ChangeCounts& count = counts[kind];
+    if (count.added + count.withdrawn + count.renamed == 0) continue;
+    text += std::string(registryName(static_cast<RegistryKind>(kind))) + ": " + std::to_string(count.added) +
+            " new, " + std::to_string(count.withdrawn) + " withdrawn, " + std::to_string(count.renamed) +
+            " renamed\n";
+  }
+  return text;
+}
+
+std::string changesJson(const std::vector<RegistryChange>& changes, const std::string& updated) {
+  std::string out = "{\"updated\":";
+  appendJsonString(out, updated);
+  out += ",\"changes\":[";
+  for (std::size_t at = 0; at < changes.size(); ++at) {
+    const RegistryChange& change = changes[at];
+    out += at == 0 ? "\n" : ",\n";
+    out += "{\"registry\":";
+    appendJsonString(out, registryName(change.registry));
+    out += ",\"change\":";
+    appendJsonString(out, changeKindName(change.kind));
+    out += ",\"block\":";
+    appendJsonString(out, changedBlock(change));
+    out += ",\"organisation\":";
+    appendJsonString(out, change.organisation);
+    if (change.kind == ChangeKind::renamed) {
+      out += ",\"previous\":";
+      appendJsonString(out, change.previous);
+    }
+    out += "}";
+  }
+  return out + (changes.empty() ? "]}\n" : "\n]}\n");
+}
+
+std::string changesLines(const std::vector<RegistryChange>& changes) {
+  std::string out;
+  for (const RegistryChange& change : changes) {
+    out += std::string(registryName(change.registry)) + "\t" + std::string(changeKindName(change.kind)) + "\t" +
+           changedBlock(change) + "\t" + shownStored(change.organisation, "");
+    if (change.kind == ChangeKind::renamed) out += "\t" + shownStored(change.previous, "");
+    out += "\n";
+  }
+  return out;
+}
 
 // The scheme of an address ("HTTP://" is "http"), or empty for a folder. One letter before ":" is a
 // Windows drive, not a scheme.
@@ -136,7 +203,9 @@ int updateRegistryCopy(const CliOptions& options, RunStreams& streams) {
     }
   }
   const std::unique_ptr<Fetcher> fetcher = makeSystemFetcher({macbatchUserAgent()});
-  ProgressLines progress(streams.output, streams.interactive);
+  // The update's words may quote the server and the address given: shown escaped.
+  ProgressLines progress(streams.output, streams.interactive,
+                         [&](const std::string& line) { warnInto(streams, "registry update: " + escapedText(line)); });
   auto result = updateRegistry(settings, replaced.registry, fetcher.get(), progress);
   if (auto* error = std::get_if<std::string>(&result)) {
     progress.endLine();
@@ -145,9 +214,10 @@ int updateRegistryCopy(const CliOptions& options, RunStreams& streams) {
     return exitFailure;
   }
   const std::string where = shownPath(settings.target);
-  const WriteStatus reported = streams.output.write(std::get<UpdateResult>(result).upToDate
-                                                        ? "The registry in " + where + " is up to date\n"
-                                                        : "Updated the registry in " + where + "\n");
+  const UpdateResult& done = std::get<UpdateResult>(result);
+  const WriteStatus reported = streams.output.write(
+      (done.upToDate ? "The registry in " + where + " is up to date\n" : "Updated the registry in " + where + "\n") +
+      changeSummary(done.changes));
   if (reported == WriteStatus::failed) {
     streams.reportError("registry update: the copy was brought up to date, but its report cannot be written: " +
                         streams.output.failure());
@@ -164,11 +234,53 @@ std::optional<std::string> registryInfoText(const CliOptions& options, RunStream
           (copy->folder ? shownPath(*copy->folder) : std::string("(compiled into the program)")) + "\n";
   for (const CopyFileInfo& file : describeCopy(*copy)) {
     char line[128];
-    std::snprintf(line, sizeof line, "%-10s %-10s %7zu assignments\n", std::string(file.file).c_str(),
-                  file.date.c_str(), file.rows);
+    if (file.present) {
+      std::snprintf(line, sizeof line, "%-10s %-10s %7zu assignments\n", std::string(file.file).c_str(),
+                    file.date.c_str(), file.rows);
+    } else {
+      std::snprintf(line, sizeof line, "%-10s none: this copy has no CID list\n", std::string(file.file).c_str());
+    }
     text += line;
   }
+  const CopyHistory history = copy->folder ? copyHistory(*copy->folder) : CopyHistory{};
+  text += "last update: " + shownStored(history.lastUpdate, "none recorded") + "\n";
+  text += "last check: " + shownStored(history.lastCheck, "none recorded") + "\n";
   return text;
+}
+
+std::optional<std::string> registryChangesText(const CliOptions& options, RunStreams& streams) {
+  const std::optional<ChosenCopy> copy = copyInUse(options, streams);
+  if (!copy) return std::nullopt;
+  const std::string none = "registry changes: the " + std::string(copyKindName(copy->kind)) +
+                           " registry copy was made by no update that kept its changes";
+  if (!copy->folder) {
+    streams.reportError(none);
+    return std::nullopt;
+  }
+  auto kept = copyChanges(*copy->folder);
+  if (const std::string* error = std::get_if<std::string>(&kept)) {
+    streams.reportError("registry changes: " + escapedText(*error));
+    return std::nullopt;
+  }
+  const auto& changes = std::get<std::optional<std::vector<RegistryChange>>>(kept);
+  if (!changes) {
+    streams.reportError(none);
+    return std::nullopt;
+  }
+  return options.json ? changesJson(*changes, copyHistory(*copy->folder).lastUpdate) : changesLines(*changes);
+}
+
+std::optional<std::string> registryExportText(const CliOptions& options, RunStreams& streams) {
+  const std::optional<ChosenCopy> copy = copyInUse(options, streams);
+  if (!copy) return std::nullopt;
+  if (options.exportFormat != ExportFormat::csv || !copy->folder) return exportRegistry(copy->registry, options.exportFormat);
+  // The postal addresses are in the copy's files only: read again for the CSV.
+  auto addresses = readPostalAddresses(*copy->folder);
+  if (const std::string* error = std::get_if<std::string>(&addresses)) {
+    streams.reportError("registry export: " + escapedText(*error));
+    return std::nullopt;
+  }
+  return exportRegistry(copy->registry, options.exportFormat, &std::get<PostalAddresses>(addresses));
 }
 
 }  // namespace macbatch

@@ -1,6 +1,6 @@
 #pragma once
-// The registry copy lookups use, and the "registry update" and "registry info" commands: the update
-// layer does the work, these print it.
+// The registry copy lookups use, and the "registry" commands (update, info, changes, export): the
+// update layer does the work, these print it.
 
 #include "cli/options.h"
 #include "cli/run.h"
@@ -13,7 +13,10 @@ namespace macbatch {
 std::optional<ChosenCopy> copyInUse(const CliOptions& options, RunStreams& streams);
 
 int updateRegistryCopy(const CliOptions& options, RunStreams& streams);
-// What "registry info" prints; none after an error, which has been reported.
+// What "registry info", "registry changes" and "registry export" print; none after an error, which
+// has been reported.
 std::optional<std::string> registryInfoText(const CliOptions& options, RunStreams& streams);
+std::optional<std::string> registryChangesText(const CliOptions& options, RunStreams& streams);
+std::optional<std::string> registryExportText(const CliOptions& options, RunStreams& streams);
 
 }  // namespace macbatch

@@ -243,8 +243,11 @@ int listVendorPrefixes(const CliOptions& options, RunStreams& streams) {
   return exitSuccess;
 }
 
-int printRegistryInfo(const CliOptions& options, RunStreams& streams) {
-  const std::optional<std::string> text = registryInfoText(options, streams);
+// "registry info", "changes" and "export": a text made whole, then written to standard output or
+// the file of -o.
+int printRegistryText(const CliOptions& options, RunStreams& streams,
+                      std::optional<std::string> (*makeText)(const CliOptions&, RunStreams&)) {
+  const std::optional<std::string> text = makeText(options, streams);
   if (!text) throw Unmet();
   Destination destination(options, streams.output);
   destination.complete(destination.sink().write(withLineEnds(*text, lineEndOf(options))));
@@ -277,7 +280,11 @@ int run(const CliOptions& options, RunStreams streams) {
       case Command::registryUpdate:
         return updateRegistryCopy(options, streams);
       case Command::registryInfo:
-        return printRegistryInfo(options, streams);
+        return printRegistryText(options, streams, registryInfoText);
+      case Command::registryChanges:
+        return printRegistryText(options, streams, registryChangesText);
+      case Command::registryExport:
+        return printRegistryText(options, streams, registryExportText);
       case Command::ledger:
         return ledgerCommand(options, streams);
       case Command::check: {

@@ -11,7 +11,7 @@
 namespace macbatch {
 namespace {
 
-constexpr std::size_t kindCount = 4;
+constexpr std::size_t kindCount = 5;
 
 struct KindInfo {
   std::string_view name;
@@ -23,15 +23,21 @@ constexpr std::array<KindInfo, kindCount> kindInfos = {{
     {"MA-M", 28},
     {"MA-S", 36},
     {"IAB", 36},
+    {"CID", 24},
 }};
 
-constexpr std::array<RegistryKind, kindCount> allKinds = {RegistryKind::maL, RegistryKind::maM,
-                                                          RegistryKind::maS, RegistryKind::iab};
+constexpr std::array<RegistryKind, kindCount> allKinds = {RegistryKind::maL, RegistryKind::maM, RegistryKind::maS,
+                                                          RegistryKind::iab, RegistryKind::cid};
+
+// The registries of blocks to draw from, as --vendor and --list-vendors search them.
+constexpr std::array<RegistryKind, 4> blockKinds = {RegistryKind::maL, RegistryKind::maM, RegistryKind::maS,
+                                                    RegistryKind::iab};
 
 // Longest prefixes first. MA-S and IAB blocks never share a prefix in the published data; should a
-// download ever have both, the MA-S row wins.
+// download ever have both, the MA-S row wins. An MA-L row wins over a CID of the same prefix, which
+// the IEEE does not assign.
 constexpr std::array<RegistryKind, kindCount> longestFirst = {RegistryKind::maS, RegistryKind::iab,
-                                                              RegistryKind::maM, RegistryKind::maL};
+                                                              RegistryKind::maM, RegistryKind::maL, RegistryKind::cid};
 
 constexpr std::size_t indexOf(RegistryKind kind) { return static_cast<std::size_t>(kind); }
 
@@ -253,6 +259,8 @@ std::string_view registryName(RegistryKind kind) {
   return isKnown(kind) ? kindInfos[indexOf(kind)].name : "";
 }
 
+std::uint8_t registryPrefixBits(RegistryKind kind) { return isKnown(kind) ? kindInfos[indexOf(kind)].prefixBits : 0; }
+
 std::string describeRegistryError(const RegistryError& error) {
   const std::string file = escapedText(error.file);
   if (error.line == 0) return file + ": " + error.reason;
@@ -262,7 +270,8 @@ std::string describeRegistryError(const RegistryError& error) {
 std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::string_view csv,
                                                                           RegistryKind kind,
                                                                           std::string_view fileName,
-                                                                          RegistryRows wanted) {
+                                                                          RegistryRows wanted,
+                                                                          std::vector<std::string>* postalAddresses) {
   const auto failure = [&](std::size_t line, std::string reason) {
     return RegistryError{std::string(fileName), line, std::move(reason)};
   };
@@ -294,6 +303,12 @@ std::variant<std::vector<RegistryCsvRow>, RegistryError> parseRegistryCsv(std::s
     auto row = readRow(fields, info);
     if (auto* reason = std::get_if<std::string>(&row)) return failure(line, std::move(*reason));
     rows.push_back(std::get<RegistryCsvRow>(std::move(row)));
+    if (postalAddresses != nullptr) {
+      const std::optional<std::string> address =
+          fields.size() > 3 ? cleanOrganisation(fields[3]) : std::optional<std::string>("");
+      if (!address) return failure(line, "the organisation address is not UTF-8");
+      postalAddresses->push_back(*address);
+    }
   }
   if (wanted == RegistryRows::whole && csv.back() != '\n' && csv.back() != '\r') {
     return failure(cursor.line, "the file does not end with a line end: its last row may be cut short");
@@ -307,7 +322,12 @@ struct Registry::OwnedTables {
   std::vector<std::string_view> chunks;
 };
 
-Registry::Registry(std::array<std::vector<RegistryCsvRow>, 4> rowsByKind) {
+Registry::Registry(std::array<std::vector<RegistryCsvRow>, 4> blockRows,
+                   std::optional<std::vector<RegistryCsvRow>> cidRows)
+    : cidListed_(cidRows.has_value()) {
+  std::array<std::vector<RegistryCsvRow>, kindCount> rowsByKind;
+  for (const RegistryKind kind : blockKinds) rowsByKind[indexOf(kind)] = std::move(blockRows[indexOf(kind)]);
+  if (cidRows) rowsByKind[indexOf(RegistryKind::cid)] = std::move(*cidRows);
   auto owned = std::make_shared<OwnedTables>();
   owned->chunkTexts.emplace_back();
   for (const RegistryKind kind : allKinds) {
@@ -351,25 +371,34 @@ const Registry& Registry::builtIn() {
   return registry;
 }
 
-std::variant<Registry, RegistryError> Registry::fromFiles(const std::array<FileText, 4>& files) {
-  std::array<std::vector<RegistryCsvRow>, kindCount> rowsByKind;
-  for (const RegistryKind kind : allKinds) {
+std::variant<Registry, RegistryError> Registry::fromFiles(const std::array<FileText, 4>& files,
+                                                         const std::optional<FileText>& cid) {
+  std::array<std::vector<RegistryCsvRow>, 4> rowsByKind;
+  for (const RegistryKind kind : blockKinds) {
     const FileText& file = files[indexOf(kind)];
     auto rows = parseRegistryCsv(file.csv, kind, file.name);
     if (auto* error = std::get_if<RegistryError>(&rows)) return std::move(*error);
     rowsByKind[indexOf(kind)] = std::get<std::vector<RegistryCsvRow>>(std::move(rows));
   }
-  return Registry(std::move(rowsByKind));
+  std::optional<std::vector<RegistryCsvRow>> cidRows;
+  if (cid) {
+    auto rows = parseRegistryCsv(cid->csv, RegistryKind::cid, cid->name);
+    if (auto* error = std::get_if<RegistryError>(&rows)) return std::move(*error);
+    cidRows = std::get<std::vector<RegistryCsvRow>>(std::move(rows));
+  }
+  return Registry(std::move(rowsByKind), std::move(cidRows));
 }
 
 namespace {
 
-// The index: this tag, the row count of each registry and the names' length (8 bytes each, the
-// machine's order), the rows as RegistryRow holds them (from byte 64, so aligned for it), then the
-// names. Written and read on one machine; read in place, without a copy.
-constexpr std::string_view indexTag = "macbatch registry index\n";
-constexpr std::size_t indexRowsAt = 64;
-static_assert(indexTag.size() + 5 * sizeof(std::uint64_t) == indexRowsAt);
+// The index: this tag, the row count of each registry, the names' length and whether there is a
+// CID list (8 bytes each, the machine's order), the rows as RegistryRow holds them (from byte 96, so
+// aligned for it), then the names. Written and read on one machine; read in place, without a copy.
+// The tag names the layout: an index of another layout is not read, and the files are parsed.
+constexpr std::string_view indexTag = "macbatch registry index 2\n";
+constexpr std::size_t indexHeaderWords = kindCount + 2;
+constexpr std::size_t indexRowsAt = 96;
+static_assert(indexTag.size() + indexHeaderWords * sizeof(std::uint64_t) <= indexRowsAt);
 static_assert(sizeof(RegistryRow) == 16 && indexRowsAt % alignof(RegistryRow) == 0);
 
 template <class T>
@@ -394,14 +423,18 @@ std::string Registry::index() const {
   std::string bytes(indexTag);
   for (const std::uint64_t count : counts) appendBytes(bytes, count);
   appendBytes(bytes, static_cast<std::uint64_t>(names.size()));
+  appendBytes(bytes, static_cast<std::uint64_t>(cidListed_ ? 1 : 0));
+  bytes.resize(indexRowsAt, '\0');
   return bytes + rows + names;
 }
 
 std::optional<Registry> Registry::fromIndex(std::string whole) {
   if (whole.size() < indexRowsAt || !whole.starts_with(indexTag)) return std::nullopt;
-  std::array<std::uint64_t, kindCount + 1> counts{};  // and the names' length
+  std::array<std::uint64_t, indexHeaderWords> counts{};  // and the names' length and the CID flag
   std::memcpy(counts.data(), whole.data() + indexTag.size(), sizeof counts);
   const std::uint64_t namesLength = counts[kindCount];
+  const std::uint64_t cidListed = counts[kindCount + 1];
+  if (cidListed > 1 || (cidListed == 0 && counts[indexOf(RegistryKind::cid)] != 0)) return std::nullopt;
   const std::size_t rowBytes = whole.size() - indexRowsAt;
   std::uint64_t rowCount = 0;
   for (std::size_t kind = 0; kind < kindCount; ++kind) {
@@ -432,11 +465,16 @@ std::optional<Registry> Registry::fromIndex(std::string whole) {
   }
   registry.tables_.nameChunks = owned->chunks;
   registry.owned_ = std::move(owned);
+  registry.cidListed_ = cidListed == 1;
   return registry;
 }
 
 std::optional<Assignment> Registry::lookup(MacAddress address) const {
+  address &= macAddressMask;
   for (const RegistryKind kind : longestFirst) {
+    // A Company ID names local addresses only; a row of a universal prefix in a CID list is the
+    // list's fault, and must not name a universal address.
+    if (kind == RegistryKind::cid && !isLocallyAdministered(address)) continue;
     if (std::optional<Assignment> found = lookup(address, kind)) return found;
   }
   return std::nullopt;
@@ -454,6 +492,12 @@ std::optional<Assignment> Registry::lookup(MacAddress address, RegistryKind kind
   const std::string_view organisation =
       tables_.nameChunks[found->nameChunk].substr(found->nameOffset, found->nameLength);
   return Assignment{prefix << (48 - bits), bits, kind, organisation};
+}
+
+std::vector<Assignment> Registry::assignments(RegistryKind kind) const {
+  std::vector<Assignment> all;
+  if (isKnown(kind)) appendMatching(kind, "", all);
+  return all;
 }
 
 void Registry::appendMatching(RegistryKind kind, std::string_view text,
@@ -476,7 +520,7 @@ std::vector<Assignment> Registry::maLMatching(std::string_view text) const {
 
 std::vector<Assignment> Registry::matching(std::string_view text) const {
   std::vector<Assignment> matches;
-  for (const RegistryKind kind : allKinds) appendMatching(kind, text, matches);
+  for (const RegistryKind kind : blockKinds) appendMatching(kind, text, matches);
   std::stable_sort(matches.begin(), matches.end(), [](const Assignment& a, const Assignment& b) {
     return a.base != b.base ? a.base < b.base : a.prefixBits < b.prefixBits;
   });

@@ -18,10 +18,11 @@ struct RegistryRow {
 };
 
 // Rows sorted by prefix, without duplicates, one table per registry in the order of RegistryKind
-// (MA-L, MA-M, MA-S, IAB). The names come in several chunks because MSVC cannot compile a string
-// literal longer than 64 KB.
+// (MA-L, MA-M, MA-S, IAB, CID). The names come in several chunks because MSVC cannot compile a
+// string literal longer than 64 KB. The compiled-in tables have no CID rows: Debian's ieee-data,
+// which they are made from, has no cid.csv.
 struct RegistryTables {
-  std::array<std::span<const RegistryRow>, 4> rows;
+  std::array<std::span<const RegistryRow>, 5> rows;
   std::span<const std::string_view> nameChunks;
 };
 

@@ -14,8 +14,12 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "core/registry.h"
+#include "update/registry_changes.h"
+#include "update/registry_export.h"
+#include "update/registry_files.h"
 
 namespace macbatch {
 
@@ -31,14 +35,16 @@ struct CopyPlaces {
 
 struct ReadCopy {
   Registry registry;
-  std::array<std::string, 4> dates;  // each file's, YYYY-MM-DD UTC, in the order of RegistryKind
+  // Each file's, YYYY-MM-DD UTC, in the order of registryFiles; empty for a CID list the copy lacks.
+  std::array<std::string, registryFiles.size()> dates;
+  bool indexed = false;  // read from the edition's index, of this version's layout
 };
 
 struct ChosenCopy {
   CopyKind kind;
   std::optional<std::filesystem::path> folder;  // none for the built-in copy
   Registry registry;
-  std::array<std::string, 4> dates;  // as ReadCopy's; empty for the built-in copy
+  std::array<std::string, registryFiles.size()> dates;  // as ReadCopy's; empty for the built-in copy
 };
 
 // The user's folder ($XDG_DATA_HOME/macbatch/registry, else ~/.local/share/macbatch/registry;
@@ -46,27 +52,46 @@ struct ChosenCopy {
 CopyPlaces platformCopyPlaces();
 
 // The copy in `folder`: the one edition in use (see registry_folder.h), or the four files in the
-// folder itself. Only regular files are read, none larger than largestRegistryFile; the error names
-// the file and the cause.
+// folder itself, and cid.csv beside them where it is there. Only regular files are read, none larger
+// than largestRegistryFile; the error names the file and the cause.
 std::variant<ReadCopy, std::string> readCopy(const std::filesystem::path& folder);
 
-// Beside the four files of an edition: their sizes and their tables (Registry::index), which a run
-// reads instead of parsing the files while the sizes still match.
+// Beside the files of an edition: their sizes and their tables (Registry::index), which a run
+// reads instead of parsing the files while the sizes still match. A CID list the copy lacks has
+// the size 0 (an empty cid.csv is no list, as it has not even a header).
 inline constexpr std::string_view copyIndexName = "registry.index";
-std::string copyIndex(const std::array<std::string_view, 4>& texts, const Registry& registry);
+std::string copyIndex(const std::array<std::string_view, registryFiles.size()>& texts, const Registry& registry);
 
 // `warn` gets one line for each copy that is there but cannot be read.
 ChosenCopy chooseCopy(const CopyPlaces& places, const std::function<void(const std::string&)>& warn);
 
 struct CopyFileInfo {
   std::string_view file;
+  bool present;      // false: a CID list the copy lacks
   std::string date;  // YYYY-MM-DD, UTC
   std::size_t rows;  // distinct assignments
 };
 
-std::array<CopyFileInfo, 4> describeCopy(const ChosenCopy& copy);
+std::array<CopyFileInfo, registryFiles.size()> describeCopy(const ChosenCopy& copy);
 
-// The date of the newest of the four files in `folder`, as YYYY-MM-DD; empty when none can be examined.
+// When the update that wrote the edition in use of the copy in `folder` ran, and when an update last
+// checked the copy (found the files whole, new or not): ISO timestamps, empty where none is known
+// (a copy of an earlier version, or one no update wrote).
+struct CopyHistory {
+  std::string lastUpdate;
+  std::string lastCheck;
+};
+CopyHistory copyHistory(const std::filesystem::path& folder);
+
+// The changes the update that wrote the edition in use kept (see registry_changes.h); nullopt when
+// it kept none. The error names the file and the cause.
+std::variant<std::optional<std::vector<RegistryChange>>, std::string> copyChanges(const std::filesystem::path& folder);
+
+// The postal addresses in the files of the copy in `folder` (the edition in use), for an export; the
+// first row of a repeated assignment gives it, as it gives the name. The error names the file.
+std::variant<PostalAddresses, std::string> readPostalAddresses(const std::filesystem::path& folder);
+
+// The date of the newest of the files in `folder`, as YYYY-MM-DD; empty when none can be examined.
 std::string copyDate(const std::filesystem::path& folder);
 
 }  // namespace macbatch

@@ -1,5 +1,7 @@
 #pragma once
-// The four files of a registry copy, where the IEEE publishes them, and what each must look like.
+// The files of a registry copy, where the IEEE publishes them, and what each must look like: the
+// four registries of blocks, which every copy has, and the CID list, which a copy may lack (Debian's
+// ieee-data and the copy built into the program have none).
 
 #include <array>
 #include <cstddef>
@@ -17,12 +19,17 @@ struct RegistryFile {
   std::string_view ieeeAddress;
 };
 
-inline constexpr std::array<RegistryFile, 4> registryFiles = {{
+// In the order of RegistryKind; the CID list last.
+inline constexpr std::array<RegistryFile, 5> registryFiles = {{
     {RegistryKind::maL, "oui.csv", "https://standards-oui.ieee.org/oui/oui.csv"},
     {RegistryKind::maM, "mam.csv", "https://standards-oui.ieee.org/oui28/mam.csv"},
     {RegistryKind::maS, "oui36.csv", "https://standards-oui.ieee.org/oui36/oui36.csv"},
     {RegistryKind::iab, "iab.csv", "https://standards-oui.ieee.org/iab/iab.csv"},
+    {RegistryKind::cid, "cid.csv", "https://standards-oui.ieee.org/cid/cid.csv"},
 }};
+inline constexpr std::size_t blockFileCount = 4;
+inline constexpr const RegistryFile& cidFile = registryFiles[blockFileCount];
+static_assert(cidFile.kind == RegistryKind::cid);
 
 inline constexpr std::string_view registryHeader =
     "Registry,Assignment,Organization Name,Organization Address";

@@ -216,4 +216,8 @@ std::variant<std::filesystem::path, std::string> addEdition(const std::filesyste
   return edition;
 }
 
+std::string recordCheck(const std::filesystem::path& folder, const std::string& timestamp) {
+  return writeFile(folder / checkedFileName, timestamp + "\n");
+}
+
 }  // namespace macbatch

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,5 +37,10 @@ void recoverCopyFolder(const std::filesystem::path& folder);
 // the new edition's folder, or what failed; nothing of the new edition is left after a failure.
 std::variant<std::filesystem::path, std::string> addEdition(const std::filesystem::path& folder,
                                                             const std::vector<NamedText>& files);
+
+// Beside the editions: when an update last found the files whole, new or not (an ISO timestamp).
+inline constexpr std::string_view checkedFileName = "checked-at";
+// Writes it; only under the update lock. Empty, or what failed.
+std::string recordCheck(const std::filesystem::path& folder, const std::string& timestamp);
 
 }  // namespace macbatch

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/iso_date.h"
 #include "core/quoted_text.h"
 #include "files/file_path.h"
 #include "update/copy_files.h"
@@ -249,9 +250,11 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
   // A copy that cannot be read is fetched whole: a 304 would keep it broken for good.
   const auto current = currentEdition(settings.target);
   const auto* edition = std::get_if<std::optional<std::filesystem::path>>(&current);
+  const auto readable = readCopy(settings.target);
   const std::optional<std::filesystem::path> inUseFolder =
-      edition != nullptr && *edition && std::holds_alternative<ReadCopy>(readCopy(settings.target)) ? *edition
-                                                                                                    : std::nullopt;
+      edition != nullptr && *edition && std::holds_alternative<ReadCopy>(readable) ? *edition : std::nullopt;
+  // A copy of an earlier version, whose index this one does not read, is written again with one.
+  const bool indexed = inUseFolder && std::get<ReadCopy>(readable).indexed;
   const ValidatorTable oldValidators = inUseFolder ? readValidators(*inUseFolder) : ValidatorTable{};
   ValidatorTable newValidators;
   std::vector<NamedText> files;
@@ -272,32 +275,63 @@ std::variant<UpdateResult, std::string> updateRegistry(const UpdateSettings& set
       if (fetcher == nullptr) return std::string(file.name) + ": no way to fetch " + url;
       got = fetchFile(settings, *fetcher, file, url, previous, oldValidators, observer);
     }
-    if (auto* error = std::get_if<std::string>(&got)) return std::move(*error);
-    Fetched& fetched = std::get<Fetched>(got);
-    auto checked = checkRegistryFile(fetched.text, file, inUse.size(file.kind), settings.force);
-    if (auto* error = std::get_if<std::string>(&checked)) return std::move(*error);
+    std::variant<CheckedFile, std::string> checked = std::string();
+    if (auto* error = std::get_if<std::string>(&got)) {
+      checked = std::move(*error);
+    } else {
+      checked = checkRegistryFile(std::get<Fetched>(got).text, file, inUse.size(file.kind), settings.force);
+    }
     FileOutcome& outcome = result.files[index];
-    outcome = {file.name, fetched.unchanged, fetched.text.size(), std::get<CheckedFile>(checked).rows};
+    if (auto* error = std::get_if<std::string>(&checked)) {
+      if (file.kind != RegistryKind::cid || inUse.hasCidList()) return std::move(*error);
+      outcome = {file.name, !previous, true, 0, 0};
+      observer.skipped(file.name, *error);
+      result.upToDate = result.upToDate && outcome.unchanged;
+      continue;
+    }
+    Fetched& fetched = std::get<Fetched>(got);
+    outcome = {file.name, fetched.unchanged, false, fetched.text.size(), std::get<CheckedFile>(checked).rows};
     observer.finished(outcome);
     result.upToDate = result.upToDate && fetched.unchanged;
     if (!fetched.validators.url.empty()) newValidators[std::string(file.name)] = fetched.validators;
     if (fetched.unchanged && inUseFolder) fetched.modified = modifiedTime(*inUseFolder / file.name);
     files.push_back({std::string(file.name), std::move(fetched.text), fetched.modified});
   }
-  // A copy of an earlier version, without an index, is written again with one.
-  std::error_code unknown;
-  if (result.upToDate && inUseFolder && std::filesystem::is_regular_file(*inUseFolder / copyIndexName, unknown))
+  const std::string now = isoTimestamp(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  // The check is kept even when its record cannot be: the copy itself is sound.
+  if (result.upToDate && indexed) {
+    recordCheck(settings.target, now);
     return result;
-  std::array<Registry::FileText, 4> texts;
-  for (std::size_t index = 0; index < texts.size(); ++index) texts[index] = {files[index].name, files[index].text};
-  auto checked = Registry::fromFiles(texts);
+  }
+  std::array<Registry::FileText, blockFileCount> named;
+  for (std::size_t index = 0; index < named.size(); ++index) named[index] = {files[index].name, files[index].text};
+  const std::optional<Registry::FileText> cid =
+      files.size() > blockFileCount
+          ? std::optional(Registry::FileText{files[blockFileCount].name, files[blockFileCount].text})
+          : std::nullopt;
+  auto checked = Registry::fromFiles(named, cid);
   if (auto* error = std::get_if<RegistryError>(&checked)) return describeRegistryError(*error);
-  files.push_back({std::string(copyIndexName),
-                   copyIndex({files[0].text, files[1].text, files[2].text, files[3].text}, std::get<Registry>(checked)),
-                   std::nullopt});
+  const Registry& fresh = std::get<Registry>(checked);
+  std::array<std::string_view, registryFiles.size()> texts{};
+  for (std::size_t index = 0; index < files.size(); ++index) texts[index] = files[index].text;
+  const std::string indexBytes = copyIndex(texts, fresh);
+  files.push_back({std::string(copyIndexName), indexBytes, std::nullopt});
   files.push_back({std::string(validatorsName), writeValidators(newValidators), std::nullopt});
+  if (result.upToDate) {
+    // Written again only for its index: the changes and the date are still those of the update that
+    // brought the files.
+    for (const std::string_view name : {changesFileName, updatedFileName}) {
+      if (std::optional<std::string> kept = readFile(*inUseFolder / name))
+        files.push_back({std::string(name), std::move(*kept), std::nullopt});
+    }
+  } else {
+    result.changes = compareRegistries(inUse, fresh);
+    files.push_back({std::string(changesFileName), changesFileText(result.changes), std::nullopt});
+    files.push_back({std::string(updatedFileName), now + "\n", std::nullopt});
+  }
   auto added = addEdition(settings.target, files);
   if (auto* failure = std::get_if<std::string>(&added)) return std::move(*failure);
+  recordCheck(settings.target, now);
   return result;
 }
 

@@ -114,6 +114,7 @@ TEST(ParseRegistryCsv, EachRegistryHasItsNameAndDigitCount) {
       {RegistryKind::maM, "MA-M,208593B,IOG Products LLC,", 0x208593B},
       {RegistryKind::maS, "MA-S,70B3D5F2F,TELEPLATFORMS,", 0x70B3D5F2F},
       {RegistryKind::iab, "IAB,0050C27D5,DEUTA-WERKE GmbH,", 0x0050C27D5},
+      {RegistryKind::cid, "CID,0AE4B1,Company ID Holder Inc,", 0x0AE4B1},
   };
   for (const Case& c : cases) {
     const auto parsed = parseRegistryCsv(std::string(header) + c.row, c.kind, "file.csv");
@@ -122,6 +123,24 @@ TEST(ParseRegistryCsv, EachRegistryHasItsNameAndDigitCount) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].prefix, c.prefix);
   }
+}
+
+TEST(ParseRegistryCsv, GivesThePostalAddressesInStepWithTheRowsWhenAsked) {
+  const std::string csv = std::string(header) +
+                          "MA-L,00D0EF,IGT,\"9295 Prototype Drive\r\nReno  NV  US \"\n"
+                          "MA-L,002272,Micro Fuel\n"
+                          "MA-L,00D0EF,IGT again,Elsewhere\n";
+  std::vector<std::string> addresses;
+  const auto parsed = parseRegistryCsv(csv, RegistryKind::maL, "oui.csv", RegistryRows::asFound, &addresses);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RegistryCsvRow>>(parsed));
+  EXPECT_EQ(std::get<std::vector<RegistryCsvRow>>(parsed).size(), 3u);
+  EXPECT_EQ(addresses, (std::vector<std::string>{"9295 Prototype Drive  Reno  NV  US", "", "Elsewhere"}));
+
+  std::vector<std::string> ignored;
+  const auto bad = parseRegistryCsv(std::string(header) + "MA-L,00D0EF,IGT,Re\xFFno\n", RegistryKind::maL, "oui.csv",
+                                    RegistryRows::asFound, &ignored);
+  ASSERT_TRUE(std::holds_alternative<RegistryError>(bad));
+  EXPECT_EQ(describeRegistryError(std::get<RegistryError>(bad)), "oui.csv:2: the organisation address is not UTF-8");
 }
 
 TEST(ParseRegistryCsv, ErrorsNameTheFileAndTheLineTheRowStartsOn) {
@@ -343,13 +362,107 @@ TEST(RegistryIndex, GivesBackTheSameTablesAndRefusesDamagedBytes) {
   EXPECT_FALSE(Registry::fromIndex(index + "x"));
 }
 
+// A copy with a CID list: CIDs lie in the locally administered space, where the historic MA-L
+// assignment 02:60:8C lies too.
+Registry withCids(std::vector<RegistryCsvRow> cids) {
+  std::array<std::vector<RegistryCsvRow>, 4> blocks;
+  blocks[0] = {{0x02608C, "Historic Local Ltd"}, {0x00000C, "Alpha Networks, Inc."}};
+  blocks[1] = {{0x00000CA, "Medium Block Company"}};
+  return Registry(std::move(blocks), std::move(cids));
+}
+
+TEST(Registry, CidsNameLocalAddressesButAreNoBlocksToDrawFrom) {
+  const Registry registry =
+      withCids({{0x0AE4B1, "Company ID Holder Inc"}, {0x02608C, "Same Prefix As An MA-L"}, {0x1A2B3C, "Other"},
+                {0x001122, "A Universal Prefix"}});
+  EXPECT_TRUE(registry.hasCidList());
+  struct Case {
+    MacAddress address;
+    RegistryKind kind;
+    std::uint8_t prefixBits;  // 0: no assignment
+    std::string_view organisation;
+  };
+  const Case cases[] = {
+      {0x0AE4B1000001, RegistryKind::cid, 24, "Company ID Holder Inc"},
+      {0x0AE4B1FFFFFF, RegistryKind::cid, 24, "Company ID Holder Inc"},
+      {0x1A2B3C123456, RegistryKind::cid, 24, "Other"},
+      {0x02608C000001, RegistryKind::maL, 24, "Historic Local Ltd"},
+      {0x00000CA00001, RegistryKind::maM, 28, "Medium Block Company"},
+      {0x0AE4B2000000, RegistryKind::cid, 0, ""},
+      {0x08E4B1000000, RegistryKind::cid, 0, ""},  // the CID's bits without the local bit
+      {0x001122000001, RegistryKind::cid, 0, ""},  // a CID row of a universal prefix names nothing
+  };
+  for (const Case& c : cases) {
+    const std::optional<Assignment> found = registry.lookup(c.address);
+    const std::string address = formatMacAddress(c.address, MacFormat::colon);
+    ASSERT_EQ(found.has_value(), c.prefixBits != 0) << address;
+    if (!found) continue;
+    EXPECT_EQ(registryName(found->kind), registryName(c.kind)) << address;
+    EXPECT_EQ(found->prefixBits, c.prefixBits) << address;
+    EXPECT_EQ(found->base, c.address & ~((MacAddress{1} << (48 - c.prefixBits)) - 1)) << address;
+    EXPECT_EQ(found->organisation, c.organisation) << address;
+  }
+  EXPECT_EQ(registryName(RegistryKind::cid), "CID");
+  EXPECT_EQ(registry.size(RegistryKind::cid), 4u);
+  EXPECT_EQ(registry.assignments(RegistryKind::cid).size(), 4u);
+  for (const Assignment& match : registry.matching("")) EXPECT_NE(match.kind, RegistryKind::cid);
+  EXPECT_TRUE(registry.matching("Company ID").empty());
+}
+
+TEST(Registry, ACopyWithoutACidListDiffersFromOneWithAnEmptyList) {
+  struct Case {
+    std::optional<std::vector<RegistryCsvRow>> cids;
+    bool listed;
+  };
+  const Case cases[] = {{std::nullopt, false}, {std::vector<RegistryCsvRow>{}, true}};
+  for (const Case& c : cases) {
+    std::array<std::vector<RegistryCsvRow>, 4> blocks;
+    blocks[0] = {{0x00000C, "Alpha Networks, Inc."}};
+    const Registry registry(std::move(blocks), c.cids);
+    EXPECT_EQ(registry.hasCidList(), c.listed);
+    const std::optional<Registry> back = Registry::fromIndex(registry.index());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->hasCidList(), c.listed);
+  }
+  EXPECT_FALSE(Registry::builtIn().hasCidList());
+  EXPECT_FALSE(loadFixture().hasCidList());
+}
+
+TEST(RegistryIndex, KeepsTheCidList) {
+  const Registry registry = withCids({{0x0AE4B1, "Company ID Holder Inc"}, {0x1A2B3C, "Other"}});
+  const std::optional<Registry> back = Registry::fromIndex(registry.index());
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->hasCidList());
+  EXPECT_EQ(back->size(RegistryKind::cid), 2u);
+  EXPECT_EQ(back->lookup(0x1A2B3C000000)->organisation, "Other");
+  EXPECT_EQ(back->lookup(0x1A2B3C000000)->kind, RegistryKind::cid);
+  EXPECT_EQ(back->size(RegistryKind::maL), 2u);
+}
+
+TEST(RegistryFromFiles, ReadsACidFileBesideTheFourAndNamesItInErrors) {
+  const std::string blocks = header;
+  const std::array<Registry::FileText, 4> four = {
+      {{"oui.csv", blocks}, {"mam.csv", blocks}, {"oui36.csv", blocks}, {"iab.csv", blocks}}};
+  const std::string cid = std::string(header) + "CID,0AE4B1,Company ID Holder Inc,Street\n";
+  const auto read = Registry::fromFiles(four, Registry::FileText{"cid.csv", cid});
+  ASSERT_TRUE(std::holds_alternative<Registry>(read));
+  EXPECT_EQ(std::get<Registry>(read).lookup(0x0AE4B1000001)->organisation, "Company ID Holder Inc");
+  EXPECT_TRUE(std::get<Registry>(read).hasCidList());
+
+  const std::string wrong = std::string(header) + "MA-L,0AE4B1,Company ID Holder Inc,Street\n";
+  const auto refused = Registry::fromFiles(four, Registry::FileText{"cid.csv", wrong});
+  ASSERT_TRUE(std::holds_alternative<RegistryError>(refused));
+  EXPECT_EQ(describeRegistryError(std::get<RegistryError>(refused)), "cid.csv:2: the registry is 'MA-L', not CID");
+}
+
 // ---- The registries compiled into the program ----
 
 TEST(BuiltInRegistry, TablesAreSortedAndNamesLieInsideTheirChunks) {
   const RegistryTables& tables = builtInRegistryTables();
-  const unsigned prefixBits[] = {24, 28, 36, 36};
+  const unsigned prefixBits[] = {24, 28, 36, 36, 24};
   for (std::size_t kind = 0; kind < tables.rows.size(); ++kind) {
-    EXPECT_FALSE(tables.rows[kind].empty()) << kind;
+    // Debian's ieee-data, which the tables are made from, has no CID list.
+    EXPECT_EQ(tables.rows[kind].empty(), static_cast<RegistryKind>(kind) == RegistryKind::cid) << kind;
     std::optional<std::uint64_t> previous;
     for (const RegistryRow& row : tables.rows[kind]) {
       EXPECT_LT(row.prefix, std::uint64_t{1} << prefixBits[kind]);

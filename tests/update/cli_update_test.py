@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""macbatch-cli registry update and registry info, driven as a user would, against registry_server.py.
+"""macbatch-cli registry update, info and changes, driven as a user would, against registry_server.py.
 
 Usage (under registry_server.py): cli_update_test.py MACBATCH_CLI FIXTURE_DIR
 """
 
+import json
 import os
 import pty
 import random
@@ -53,8 +54,9 @@ class RegistryUpdateCommand(UserCopyCase):
         result = self.cli("registry", "update", "--from", SERVER + "/new")
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
-        self.assertEqual([line.split(":")[0] for line in lines[:4]], ["oui.csv", "mam.csv", "oui36.csv", "iab.csv"])
-        self.assertEqual(lines[4], "Updated the registry in " + self.copy)
+        self.assertEqual([line.split(":")[0] for line in lines[:5]],
+                         ["oui.csv", "mam.csv", "oui36.csv", "iab.csv", "cid.csv"])
+        self.assertEqual(lines[5], "Updated the registry in " + self.copy)
         self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "New Vendor 1")
         self.assertEqual(self.vendor_of("00:00:0A:12:34:56"), 'Acme, Inc. "Blue" (Shenzhen), Ltd')
         again = self.cli("registry", "update", "--from", SERVER + "/new")
@@ -235,6 +237,95 @@ class RegistryUpdateCommand(UserCopyCase):
             self.assertIn(vendor, ("First Maker 4096, Ltd.", "Second Maker 4096, Ltd."))
 
 
+TIMESTAMP = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ"
+
+
+class WhatAnUpdateChanged(UserCopyCase):
+    """The summary, the list kept with the edition, the dates of update and check, and the CID list."""
+
+    def test_an_update_sums_up_its_changes_and_registry_changes_lists_them_after(self):
+        result = self.cli("registry", "update", "--from", SERVER + "/new")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[-2:],
+                         ["MA-L: 1 new, 0 withdrawn, 10 renamed", "CID: 2 new, 0 withdrawn, 0 renamed"])
+        listed = self.cli("registry", "changes")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        lines = listed.stdout.splitlines()
+        self.assertEqual(len(lines), 13)
+        self.assertIn("MA-L\trenamed\t00:00:01:00:00:00/24\tNew Vendor 1\tOld Vendor 1", lines)
+        self.assertIn('MA-L\tnew\t00:00:0A:00:00:00/24\tAcme, Inc. "Blue" (Shenzhen), Ltd', lines)
+        self.assertIn("CID\tnew\t1A:2B:3C:00:00:00/24\tSecond CID, Ltd", lines)
+        as_json = json.loads(self.cli("registry", "changes", "--json").stdout)
+        self.assertRegex(as_json["updated"], TIMESTAMP)
+        self.assertEqual(len(as_json["changes"]), 13)
+        self.assertIn({"registry": "MA-L", "change": "renamed", "block": "00:00:01:00:00:00/24",
+                       "organisation": "New Vendor 1", "previous": "Old Vendor 1"}, as_json["changes"])
+        info = self.cli("registry", "info").stdout
+        updated = re.search(r"^last update: (" + TIMESTAMP + ")$", info, re.M).group(1)
+        self.assertRegex(info, r"cid.csv +2026-06-03 +2 assignments")
+
+        # Nothing new: no summary, the same list, the update's date kept and the check dated anew.
+        time.sleep(1.1)
+        again = self.cli("registry", "update", "--from", SERVER + "/new")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(again.stdout.splitlines()[-1], "The registry in " + self.copy + " is up to date")
+        self.assertEqual(self.cli("registry", "changes").stdout, listed.stdout)
+        output = os.path.join(self.home, "changes.txt")
+        self.assertEqual(self.cli("registry", "changes", "-o", output).returncode, 0)
+        with open(output) as written:
+            self.assertEqual(written.read(), listed.stdout)
+        info = self.cli("registry", "info").stdout
+        self.assertIn("last update: " + updated + "\n", info)
+        checked = re.search(r"^last check: (" + TIMESTAMP + ")$", info, re.M).group(1)
+        self.assertGreater(checked, updated)
+
+    def test_a_copy_no_update_wrote_has_no_changes_to_show(self):
+        result = self.cli("registry", "changes")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertIn("registry changes: the updated registry copy was made by no update that kept its changes",
+                      result.stderr)
+        info = self.cli("registry", "info").stdout
+        self.assertIn("cid.csv    none: this copy has no CID list\n", info)
+        self.assertIn("last update: none recorded\nlast check: none recorded\n", info)
+
+    def test_stored_words_changed_by_hand_are_shown_escaped_or_refused(self):
+        self.assertEqual(self.cli("registry", "update", "--from", SERVER + "/new").returncode, 0)
+        with open(os.path.join(self.copy, "current")) as pointer:
+            edition = os.path.join(self.copy, pointer.read().strip())
+        with open(os.path.join(edition, "changes.tsv"), "w") as changes:
+            changes.write("MA-L\tnew\t000000\tEvil \x1b[2J Ltd\n")
+        with open(os.path.join(edition, "updated-at"), "w") as updated:
+            updated.write("\x1b]0;title\x07\n")
+        listed = self.cli("registry", "changes")
+        self.assertEqual(listed.stdout, "MA-L\tnew\t00:00:00:00:00:00/24\tEvil \\x1B[2J Ltd\n")
+        self.assertIn("last update: \\x1B]0;title\\x07\n", self.cli("registry", "info").stdout)
+        with open(os.path.join(edition, "changes.tsv"), "w") as changes:
+            changes.write("MA-L\tnew\t0000\tShort\n")
+        broken = self.cli("registry", "changes", "--json")
+        self.assertEqual(broken.returncode, 1)
+        self.assertEqual(broken.stdout, "")
+        self.assertIn("changes.tsv: line 1: the assignment is not the registry's number of hex digits", broken.stderr)
+
+    def test_a_missing_cid_list_is_passed_over_only_while_the_copy_in_use_has_none(self):
+        passed_over = "; the copy in use has no CID list, so the update goes on without one"
+        kept = "; the copy in use stays"
+        for scenario, status, said in [("nocid", 0, "/nocid/cid.csv: HTTP 404 Not Found: No such file" + passed_over),
+                                       ("badcid", 0, "cid.csv:3: the registry is 'MA-L', not CID" + passed_over),
+                                       ("new", 0, ""),
+                                       ("nocid", 1, "/nocid/cid.csv: HTTP 404 Not Found: No such file" + kept),
+                                       ("badcid", 1, "cid.csv:3: the registry is 'MA-L', not CID" + kept)]:
+            with self.subTest(scenario=scenario, status=status):
+                result = self.cli("registry", "update", "--from", SERVER + "/" + scenario)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if said:
+                    self.assertIn(said, result.stderr)
+                else:
+                    self.assertEqual(result.stderr, "")
+                self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "New Vendor 1")
+        self.assertRegex(self.cli("registry", "info").stdout, r"cid.csv +2026-06-03 +2 assignments")
+
+
 def write_edition(folder, edition, rows):
     """Four files whose every name says which edition they belong to."""
     os.makedirs(folder, exist_ok=True)
@@ -287,7 +378,8 @@ class TheCopyInUse(UserCopyCase):
         outcomes = [process.communicate(timeout=120) for process in processes]
         for process, (out, err) in zip(processes, outcomes):
             self.assertEqual(process.returncode, 0, err)
-        finals = sorted(out.splitlines()[-1].split(" in ")[0] for out, _ in outcomes)
+        finals = sorted(next(line for line in out.splitlines() if " registry in " in line).split(" in ")[0]
+                        for out, _ in outcomes)
         self.assertEqual(finals, ["The registry"] * 3 + ["Updated the registry"])
         self.assertEqual(sorted(os.listdir(os.path.dirname(self.copy))), ["registry", "registry.lock"])
         self.assertEqual(self.vendor_of("00:00:01:00:00:00"), "New Vendor 1")

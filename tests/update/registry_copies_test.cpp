@@ -30,7 +30,9 @@ using testing::TempFolder;
 const std::filesystem::path fixture = MACBATCH_TEST_DATA_DIR "/fixture";
 
 void dateFiles(const std::filesystem::path& folder, std::filesystem::file_time_type when) {
-  for (const RegistryFile& file : registryFiles) std::filesystem::last_write_time(folder / file.name, when);
+  for (const RegistryFile& file : registryFiles) {
+    if (std::filesystem::exists(folder / file.name)) std::filesystem::last_write_time(folder / file.name, when);
+  }
 }
 
 class RegistryCopiesTest : public ::testing::Test {
@@ -141,6 +143,7 @@ TEST(ReadCopy, NamesTheFileTheLineAndTheCause) {
 std::vector<NamedText> editionOf(std::string_view edition) {
   std::vector<NamedText> files;
   for (const RegistryFile& file : registryFiles) {
+    if (file.kind == RegistryKind::cid) continue;  // the fixture, as Debian's copy, has none
     std::string text = fixtureText(file.name);
     for (std::size_t at; (at = text.find("Old ")) != std::string::npos;) text.replace(at, 3, edition);
     files.push_back({std::string(file.name), std::move(text), std::nullopt});
@@ -330,9 +333,49 @@ TEST_F(RegistryCopiesTest, TheDescriptionGivesEachFilesDateAndRows) {
   EXPECT_EQ(described[0].date, copyDate(updated()));
   EXPECT_GT(described[0].date, std::string(builtInRegistryDate()));
 
+  EXPECT_EQ(described[4].file, "cid.csv");
+  EXPECT_FALSE(described[4].present);
+
   const auto builtIn = describeCopy({CopyKind::builtIn, std::nullopt, Registry::builtIn(), {}});
   EXPECT_EQ(builtIn[1].date, builtInRegistryDate());
   EXPECT_EQ(builtIn[1].rows, Registry::builtIn().size(RegistryKind::maM));
+  EXPECT_FALSE(builtIn[4].present);
+}
+
+// A CID list beside the four files is read with them, through the index as without it; one that is
+// there but broken makes the copy unreadable, as a broken file of the four does.
+TEST_F(RegistryCopiesTest, ACidListBesideTheFourIsReadAndABrokenOneIsAnError) {
+  const std::string header = "Registry,Assignment,Organization Name,Organization Address\n";
+  std::vector<NamedText> files = editionOf("Listed");
+  files.push_back({"cid.csv", header + "CID,0AE4B1,Company ID Holder Inc,Road\n", std::nullopt});
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(updated(), files)));
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "with an index" : "without an index");
+    if (indexed) {
+      const Registry parsed = std::get<ReadCopy>(readCopy(updated())).registry;
+      std::array<std::string_view, registryFiles.size()> texts;
+      for (std::size_t index = 0; index < files.size(); ++index) texts[index] = files[index].text;
+      files.push_back({std::string(copyIndexName), copyIndex(texts, parsed), std::nullopt});
+      ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(updated(), files)));
+    }
+    const auto read = readCopy(updated());
+    ASSERT_TRUE(std::holds_alternative<ReadCopy>(read)) << std::get<std::string>(read);
+    EXPECT_EQ(std::get<ReadCopy>(read).indexed, indexed);
+    const Registry& registry = std::get<ReadCopy>(read).registry;
+    EXPECT_TRUE(registry.hasCidList());
+    EXPECT_EQ(registry.lookup(0x0AE4B1000001)->organisation, "Company ID Holder Inc");
+    EXPECT_EQ(registry.lookup(0x0AE4B1000001)->kind, RegistryKind::cid);
+    const auto described = describeCopy(choose(updated()));
+    EXPECT_TRUE(described[4].present);
+    EXPECT_EQ(described[4].rows, 1u);
+  }
+  files.resize(blockFileCount);
+  files.push_back({"cid.csv", header + "MA-L,0AE4B1,Company ID Holder Inc,Road\n", std::nullopt});
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(addEdition(updated(), files)));
+  const auto broken = readCopy(updated());
+  ASSERT_TRUE(std::holds_alternative<std::string>(broken));
+  EXPECT_NE(std::get<std::string>(broken).find("cid.csv:2: the registry is 'MA-L', not CID"), std::string::npos)
+      << std::get<std::string>(broken);
 }
 
 }  // namespace

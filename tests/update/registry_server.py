@@ -8,7 +8,8 @@ its environment, stops the server and exits with COMMAND's status.
 
 GET /SCENARIO/FILE serves FILE of the fixture as changed by SCENARIO ("new": the next edition, with
 a name full of commas, quotes and a parenthesis; the others break oui.csv, or every file, in one
-way each). Any request without a macbatch user agent gets 418, as the IEEE's servers do.
+way each). cid.csv, which the fixture lacks (as Debian's copy does), is CID_TEXT but in "nocid"
+(404) and "badcid" (a row of another registry). Any request without a macbatch user agent gets 418, as the IEEE's servers do.
 GET /hits/SCENARIO/FILE says how often that file was asked for.
 """
 
@@ -22,11 +23,20 @@ import time
 import zlib
 
 LAST_MODIFIED = "Wed, 03 Jun 2026 10:00:00 GMT"
-SCENARIOS = {"unasked304", "new", "redirect", "busy", "down", "half", "header", "cut", "empty", "truncated", "stall"}
+SCENARIOS = {"nocid", "badcid", "unasked304", "new", "redirect", "busy", "down", "half", "header", "cut", "empty", "truncated", "stall"}
 TRICKY_ROW = 'MA-L,00000A,"Acme, Inc. ""Blue"" (Shenzhen), Ltd",1 Road\n'
 
 
-def new_edition(fixture, name):
+CID_TEXT = ("Registry,Assignment,Organization Name,Organization Address\n"
+            "CID,0AE4B1,Company ID Holder Inc,1 Road\n"
+            "CID,1A2B3C,\"Second CID, Ltd\",2 Road\n")
+
+
+def new_edition(fixture, name, scenario):
+    if name == "cid.csv":
+        if scenario == "nocid":
+            raise OSError("no CID list here")
+        return CID_TEXT.replace("CID,1A2B3C", "MA-L,1A2B3C") if scenario == "badcid" else CID_TEXT
     with open(os.path.join(fixture, name), encoding="utf-8") as source:
         text = source.read()
     if name == "oui.csv":
@@ -192,7 +202,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(404, b"Not here")
             return
         try:
-            text = new_edition(self.server.fixture, name)
+            text = new_edition(self.server.fixture, name, scenario)
         except OSError:
             self.answer(404, b"No such file")
             return

@@ -36,6 +36,10 @@ std::string server() {
 
 struct Recorder final : UpdateObserver {
   std::vector<std::string> retries;
+  std::vector<std::string> skips;
+  void skipped(std::string_view file, std::string_view why) override {
+    skips.push_back(std::string(file) + ": " + std::string(why));
+  }
   void retrying(std::string_view file, std::string_view why, std::chrono::seconds) override {
     retries.push_back(std::string(file) + ": " + std::string(why));
   }
@@ -208,6 +212,96 @@ TEST_F(RegistryUpdateTest, AGoodUpdateSwitchesLookupsAndTheNextOneIsUpToDate) {
   EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
 }
 
+constexpr MacAddress companyId = 0x0AE4B1'000001;
+
+// A CID list that cannot be had fails the update as any other file does, unless the copy in use has
+// none: then the update goes on without one.
+TEST_F(RegistryUpdateTest, TheCidListIsNeededOnlyWhereTheCopyInUseHasOne) {
+  const struct {
+    const char* scenario;
+    bool inUseHasCids;
+    const char* failure;  // empty: the update succeeds
+    bool newCopyHasCids;
+  } cases[] = {
+      {"new", false, "", true},
+      {"nocid", false, "", false},
+      {"badcid", false, "", false},
+      {"new", true, "", true},
+      {"nocid", true, "cid.csv: " /* + address */, true},
+      {"badcid", true, "cid.csv:3: the registry is 'MA-L', not CID", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + (c.inUseHasCids ? " over a copy with CIDs" : " over one without"));
+    std::filesystem::remove_all(target());
+    std::filesystem::copy(fixture, target());
+    inUse_ = std::get<ReadCopy>(readCopy(fixture)).registry;
+    if (c.inUseHasCids) {
+      ASSERT_TRUE(std::holds_alternative<UpdateResult>(update("new")));
+      inUse_ = std::get<ReadCopy>(readCopy(target())).registry;
+      ASSERT_TRUE(inUse_.hasCidList());
+    }
+    recorder_.skips.clear();
+    const auto result = update(c.scenario);
+    if (*c.failure != '\0') {
+      ASSERT_TRUE(std::holds_alternative<std::string>(result));
+      EXPECT_EQ(std::get<std::string>(result).rfind(c.failure, 0), 0u) << std::get<std::string>(result);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<UpdateResult>(result)) << std::get<std::string>(result);
+      const FileOutcome& cid = std::get<UpdateResult>(result).files[blockFileCount];
+      EXPECT_EQ(cid.file, "cid.csv");
+      EXPECT_EQ(cid.skipped, !c.newCopyHasCids);
+      EXPECT_EQ(recorder_.skips.size(), c.newCopyHasCids ? 0u : 1u);
+      if (!recorder_.skips.empty()) {
+        const bool named = recorder_.skips[0].find(std::string(c.scenario) == "nocid" ? "HTTP 404" : "cid.csv:3: the registry is 'MA-L', not CID") != std::string::npos;
+        EXPECT_TRUE(named) << recorder_.skips[0];
+      }
+    }
+    const Registry now = std::get<ReadCopy>(readCopy(target())).registry;
+    EXPECT_EQ(now.hasCidList(), c.newCopyHasCids);
+    const auto found = now.lookup(companyId);
+    EXPECT_EQ(found.has_value(), c.newCopyHasCids);
+    if (found) {
+      EXPECT_EQ(found->kind, RegistryKind::cid);
+      EXPECT_EQ(found->organisation, "Company ID Holder Inc");
+    }
+    EXPECT_EQ(lookupInUse(vendorOne), "New Vendor 1");
+  }
+}
+
+TEST_F(RegistryUpdateTest, AnUpdateKeepsWhatItChangedAndEveryCheckIsDated) {
+  const std::string before = "2000-01-01T00:00:00Z";
+  const auto first = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(first)) << std::get<std::string>(first);
+  const std::vector<RegistryChange>& changes = std::get<UpdateResult>(first).changes;
+  const std::array<ChangeCounts, 5> counts = countChanges(changes);
+  EXPECT_EQ(counts[0].added, 1u);     // the tricky name at 00:00:0A
+  EXPECT_EQ(counts[0].renamed, 10u);  // Old Vendor N became New Vendor N
+  EXPECT_EQ(counts[0].withdrawn, 0u);
+  EXPECT_EQ(counts[4].added, 2u);  // the CID list, which the copy in use lacked
+  const auto kept = copyChanges(target());
+  ASSERT_TRUE(std::holds_alternative<std::optional<std::vector<RegistryChange>>>(kept))
+      << std::get<std::string>(kept);
+  EXPECT_EQ(std::get<std::optional<std::vector<RegistryChange>>>(kept), changes);
+  const CopyHistory updated = copyHistory(target());
+  EXPECT_GT(updated.lastUpdate, before);
+  EXPECT_EQ(updated.lastCheck, updated.lastUpdate);
+
+  // A check that finds nothing new keeps the edition, its changes and its date, and is dated itself.
+  std::filesystem::remove(target() / checkedFileName);
+  const auto second = update("new");
+  ASSERT_TRUE(std::holds_alternative<UpdateResult>(second)) << std::get<std::string>(second);
+  EXPECT_TRUE(std::get<UpdateResult>(second).changes.empty());
+  EXPECT_EQ(std::get<std::optional<std::vector<RegistryChange>>>(copyChanges(target())), changes);
+  const CopyHistory checked = copyHistory(target());
+  EXPECT_EQ(checked.lastUpdate, updated.lastUpdate);
+  EXPECT_GE(checked.lastCheck, updated.lastUpdate);
+
+  // A failed check is no check.
+  std::filesystem::remove(target() / checkedFileName);
+  ASSERT_TRUE(std::holds_alternative<std::string>(update("down")));
+  EXPECT_EQ(copyHistory(target()).lastCheck, "");
+}
+
 TEST_F(RegistryUpdateTest, WhatAKilledRunLeftADayAgoIsCleanedUpAndARecentOneKept) {
 #ifdef _WIN32
   GTEST_SKIP() << "MinGW's runtime cannot set a folder's time";
@@ -248,9 +342,9 @@ TEST_F(RegistryUpdateTest, RedirectsAreFollowed) {
 TEST_F(RegistryUpdateTest, BusyAnswersAreRetriedAfterGrowingWaitsThatHonourRetryAfter) {
   const auto busy = update("busy");
   ASSERT_TRUE(std::holds_alternative<UpdateResult>(busy)) << std::get<std::string>(busy);
-  ASSERT_EQ(recorder_.retries.size(), 4u);  // one 429 for each file, then its content
+  ASSERT_EQ(recorder_.retries.size(), 5u);  // one 429 for each file, then its content
   EXPECT_EQ(recorder_.retries[0], "oui.csv: HTTP 429 Too Many Requests: Too many requests");
-  EXPECT_EQ(waits_, std::vector<std::chrono::seconds>(4, 7s));
+  EXPECT_EQ(waits_, std::vector<std::chrono::seconds>(5, 7s));
 
   waits_.clear();
   const auto down = update("down");
@@ -284,6 +378,7 @@ TEST_F(RegistryUpdateTest, TheFirstUpdateMakesTheFolder) {
 TEST_F(RegistryUpdateTest, ALocalFolderIsASourceToo) {
   TempFolder source;
   for (const RegistryFile& file : registryFiles) {
+    if (file.kind == RegistryKind::cid) continue;  // the fixture, as Debian's copy, has none
     std::string text = TempFolder::read(fixture / file.name);
     if (file.kind == RegistryKind::maL) text += "MA-L,ABCDEF,\"Folder, (Local) Ltd\",Street\n";
     source.write(file.name, text);
