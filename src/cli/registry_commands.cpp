@@ -140,7 +140,10 @@ std::string changesLines(const std::vector<RegistryChange>& changes) {
   for (const RegistryChange& change : changes) {
     out += std::string(registryName(change.registry)) + "\t" + std::string(changeKindName(change.kind)) + "\t" +
            changedBlock(change) + "\t" + shownStored(change.organisation, "");
-    if (change.kind == ChangeKind::renamed) out += "\t" + shownStored(change.previous, "");
+    if (change.kind == ChangeKind::renamed) {
+      out += '\t';  // not "\t" + ...: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict)
+      out += shownStored(change.previous, "");
+    }
     out += "\n";
   }
   return out;
