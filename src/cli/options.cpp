@@ -205,7 +205,8 @@ std::string unexpectedArgumentsMessage(const CLI::App& app) {
 // Every option once: name, help, check and group side by side, read into plain strings
 // that parseOptions turns into CliOptions after CLI11 has accepted them.
 struct Declared {
-  std::string count, seed, shard, registry, output, listFilter, vendor, lookupFirst, from, slap, failOn, checkLedger, exportFormat;
+  std::string count, seed, shard, registry, output, listFilter, vendor, lookupFirst, from, slap, failOn,
+      checkLedger, exportFormat;
   std::vector<std::string> checkFiles;
   bool checkJson = false;
   std::vector<std::string> ouis, blocks, excludes, addresses;
@@ -543,6 +544,13 @@ std::variant<CliOptions, EarlyExit> parseOptions(const std::vector<std::string>&
     return EarlyExit{exitSuccess, std::string(version.what()) + "\n", {}};
   } catch (const CLI::ExtrasError&) {
     return usageError(unexpectedArgumentsMessage(parser.app));
+  } catch (const CLI::RequiresError& error) {
+    // Words after a registry subcommand fall through to the program's own ADDRESS: they are
+    // arguments nothing takes, not addresses without --lookup.
+    if (parser.d.addresses.empty() || parser.app.get_subcommands().empty()) return usageError(error.what());
+    std::string message = parser.d.addresses.size() > 1 ? "unexpected arguments:" : "unexpected argument:";
+    for (const std::string& argument : parser.d.addresses) message += " " + quotedInput(argument);
+    return usageError(message);
   } catch (const CLI::ParseError& error) {
     return usageError(error.what());
   }

@@ -18,7 +18,16 @@
 namespace macbatch {
 
 enum class Command {
-  generate, lookup, listVendors, listPresets, registryUpdate, registryInfo, registryChanges, registryExport, ledger, check
+  generate,
+  lookup,
+  listVendors,
+  listPresets,
+  registryUpdate,
+  registryInfo,
+  registryChanges,
+  registryExport,
+  ledger,
+  check,
 };
 
 enum class LedgerAction { init, allocate, release, import, status, find, exportUnits, log };

@@ -470,6 +470,7 @@ std::optional<Registry> Registry::fromIndex(std::string whole) {
 }
 
 std::optional<Assignment> Registry::lookup(MacAddress address) const {
+  address &= macAddressMask;
   for (const RegistryKind kind : longestFirst) {
     // A Company ID names local addresses only; a row of a universal prefix in a CID list is the
     // list's fault, and must not name a universal address.

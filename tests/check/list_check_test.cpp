@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch/address_description.h"
 #include "check/check_report.h"
 #include "support/registry_files.h"
 
@@ -191,6 +192,36 @@ TEST(FindingKinds, ParsedFromTheTableOnly) {
                        entry.kind == FindingKind::zero;
     EXPECT_EQ(byDefault[static_cast<std::size_t>(entry.kind)], fails) << entry.name;
   }
+}
+
+}  // namespace
+}  // namespace macbatch
+
+namespace macbatch {
+namespace {
+
+// A registry copy with a CID list: a local address in an assigned Company ID is named with its
+// company and CID/24, in the check and in the kind column alike; a universal one is not.
+TEST(ListCheckCid, ALocalAddressInACompanyId) {
+  const std::string header = "Registry,Assignment,Organization Name,Organization Address\n";
+  const std::array<Registry::FileText, 4> four = {
+      {{"oui.csv", header}, {"mam.csv", header}, {"oui36.csv", header}, {"iab.csv", header}}};
+  const std::string cid = header + "CID,0AE4B1,Company ID Holder Inc,Street\n";
+  const Registry registry = std::get<Registry>(Registry::fromFiles(four, Registry::FileText{"cid.csv", cid}));
+  const std::vector<std::string> names = {"l.txt"};
+  StringSink sink;
+  BufferedWriter out(sink);
+  CheckReport report(out, false, "\n", names);
+  ListCheck check(registry, nullptr, report);
+  check.checkLine(0, 1, "0A:E4:B1:00:00:01");
+  check.checkLine(0, 2, "0A:E4:B2:00:00:01");
+  check.checkLine(0, 3, "08:E4:B1:00:00:01");
+  out.flush();
+  EXPECT_EQ(sink.text(),
+            "l.txt:1: local: 0A:E4:B1:00:00:01 ELI CID/24 'Company ID Holder Inc'\n"
+            "l.txt:2: local: 0A:E4:B2:00:00:01 ELI\n"
+            "l.txt:3: unregistered: 08:E4:B1:00:00:01\n");
+  EXPECT_EQ(kindText(0x0AE4B1000001, registryMatch(0x0AE4B1000001, registry)), "local unicast ELI CID/24");
 }
 
 }  // namespace
