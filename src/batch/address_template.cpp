@@ -453,6 +453,12 @@ std::string templateFieldName(std::string_view settingName) {
   return name;
 }
 
+std::variant<TemplateSetting, std::string> parseTemplateSetting(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return quotedInput(text) + " is not NAME=VALUE";
+  return TemplateSetting{std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
+}
+
 std::string_view templateFieldHelp() {
   return R"(Fields of --template ({fmt}'s syntax: {NAME} or {NAME:SPEC}; '{{' and '}}' are braces):
   {mac}             the address in --format's form and case ({mac:dot} in that form)

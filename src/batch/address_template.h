@@ -103,6 +103,9 @@ class AddressTemplate {
 // A --set name as a field names it: '-' as '_'.
 std::string templateFieldName(std::string_view settingName);
 
+// NAME=VALUE split at its first '=' (the value may hold more), or why the text is not one.
+std::variant<TemplateSetting, std::string> parseTemplateSetting(std::string_view text);
+
 // The lines --help shows for the fields and escapes.
 std::string_view templateFieldHelp();
 

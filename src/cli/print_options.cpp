@@ -33,7 +33,9 @@ const CLI::Validator presetCheck(
 
 const CLI::Validator settingCheck(
     [](std::string& text) {
-      return text.find('=') != std::string::npos ? std::string() : quotedInput(text) + " is not NAME=VALUE";
+      const auto parsed = parseTemplateSetting(text);
+      const std::string* problem = std::get_if<std::string>(&parsed);
+      return problem ? *problem : std::string();
     },
     "", "");
 
@@ -155,8 +157,8 @@ void readPrintOptions(const PrintDeclared& d, CliOptions& o) {
   if (d.templateOption->count() > 0) o.addressTemplate = textArgument(d.addressTemplate);
   if (d.presetOption->count() > 0) o.preset = d.preset;
   for (const std::string& setting : d.settings) {
-    const std::size_t equals = setting.find('=');
-    o.settings.push_back({setting.substr(0, equals), setting.substr(equals + 1)});
+    // Checked by settingCheck when it was read.
+    o.settings.push_back(std::get<TemplateSetting>(parseTemplateSetting(setting)));
   }
   // A template's prefix and suffix are its own lines, not the window's wrapping.
   if (o.addressTemplate || o.preset) o.wrap = false;

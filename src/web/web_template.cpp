@@ -1,6 +1,5 @@
 #include "web/web_template.h"
 
-#include "core/quoted_text.h"
 
 namespace macbatch {
 
@@ -13,9 +12,9 @@ std::variant<std::optional<TemplateLayout>, FieldProblem> webTemplateLayout(cons
   request.prefix = given.prefix;
   request.suffix = given.suffix;
   for (const std::string& setting : given.settings) {
-    const std::size_t equals = setting.find('=');
-    if (equals == std::string::npos) return FieldProblem{"set", quotedInput(setting) + " is not NAME=VALUE"};
-    request.settings.push_back({setting.substr(0, equals), setting.substr(equals + 1)});
+    auto parsed = parseTemplateSetting(setting);
+    if (std::string* problem = std::get_if<std::string>(&parsed)) return FieldProblem{"set", std::move(*problem)};
+    request.settings.push_back(std::move(std::get<TemplateSetting>(parsed)));
   }
   TemplateContext context;
   context.format = look.format;
