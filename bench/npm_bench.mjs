@@ -1,7 +1,10 @@
 // The npm package's batch of a million addresses in Node.js, as a program
 // calls it: the best of several runs of batch(1000000) on a module already
 // made, in seconds of processor time (the machine is shared) and on the
-// clock. Prints "CPU WALL"; bench/programs_bench.sh sets it against macbatch-cli.
+// clock. Then the floor under it that no module can go below: the same
+// million lines, already made, decoded from UTF-8 bytes and cut into strings
+// as the package does. Prints "CPU WALL FLOOR"; bench/programs_bench.sh sets
+// them against macbatch-cli.
 //
 // Usage: node npm_bench.mjs PACKAGE_FOLDER   (build/web/npm/package, what the tarball holds)
 import {createRequire} from 'node:module';
@@ -25,4 +28,17 @@ for (let run = 0; run < 3; ++run) {
   if (addresses.length !== count) throw new Error(`${addresses.length} addresses, not ${count}`);
   best = {cpu: Math.min(best.cpu, (used.user + used.system) / 1e6), wall: Math.min(best.wall, wall)};
 }
-console.log(best.cpu.toFixed(3), best.wall.toFixed(3));
+
+const bytes = new TextEncoder().encode(mb.batch(count).join('\n') + '\n');
+let floor = Infinity;
+for (let run = 0; run < 3; ++run) {
+  const cpu = process.cpuUsage();
+  const text = new TextDecoder().decode(bytes);
+  const width = text.indexOf('\n') + 1;
+  const lines = new Array(text.length / width);
+  for (let i = 0, at = 0; at < text.length; ++i, at += width) lines[i] = text.substring(at, at + width - 1);
+  const used = process.cpuUsage(cpu);
+  if (lines.length !== count) throw new Error(`${lines.length} lines, not ${count}`);
+  floor = Math.min(floor, (used.user + used.system) / 1e6);
+}
+console.log(best.cpu.toFixed(3), best.wall.toFixed(3), floor.toFixed(3));

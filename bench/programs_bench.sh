@@ -19,11 +19,11 @@ export MACBATCH_CLI=$cli PYTHONPATH=$build/src/python${PYTHONPATH:+:$PYTHONPATH}
 # Node: the npm package as the web build puts it together (what its tarball holds), timed first and
 # set against the same CLI below; left out, and said so, without that build or without node.
 package=${MACBATCH_NPM_PACKAGE:-build/web/npm/package}
-NODE_SECONDS=
+NODE_SECONDS= NODE_FLOOR=
 if [[ -f $package/index.cjs ]] && command -v node >/dev/null; then
-  read -r NODE_SECONDS _ < <(node bench/npm_bench.mjs "$package")
+  read -r NODE_SECONDS _ NODE_FLOOR < <(node bench/npm_bench.mjs "$package")
 fi
-export NODE_SECONDS
+export NODE_SECONDS NODE_FLOOR
 
 /usr/bin/python3 - <<'PYTHON'
 import os, random, resource, subprocess, time
@@ -75,15 +75,23 @@ cli_seconds = child_best([CLI, "-n", str(COUNT)])
 module_seconds = best(lambda: macbatch.batch(COUNT))
 iterator_seconds = best(lambda: sum(1 for _ in macbatch.addresses(COUNT)))
 pure_seconds = best(lambda: pure_python(COUNT))
+# The floor under any module: the CLI's own draw and print, plus Python making a million strings
+# in C from text already made (bytes decoded and split, no Python loop).
+printed = subprocess.run([CLI, "-n", str(COUNT)], capture_output=True, check=True).stdout
+strings_seconds = best(lambda: printed.decode().split())
 
 print(f"processor seconds for {COUNT} addresses, best of {RUNS}")
 print(f"  macbatch-cli -n {COUNT} to a pipe          {cli_seconds:7.3f}")
 print(f"  macbatch.batch(10**6)                       {module_seconds:7.3f}   {module_seconds / cli_seconds:5.2f}x the CLI (target <= 3)")
 print(f"  macbatch.addresses(10**6), iterated         {iterator_seconds:7.3f}   {iterator_seconds / cli_seconds:5.2f}x the CLI")
 print(f"  pure Python: getrandbits(48), a set         {pure_seconds:7.3f}   {pure_seconds / module_seconds:5.1f}x macbatch.batch (target >= 20)")
+floor_seconds = cli_seconds + strings_seconds
+print(f"  floor: the CLI + a million str from text    {floor_seconds:7.3f}   {floor_seconds / cli_seconds:5.2f}x the CLI; pure Python {pure_seconds / floor_seconds:5.1f}x it")
 if os.environ.get("NODE_SECONDS"):
     node_seconds = float(os.environ["NODE_SECONDS"])
     print(f"  Node.js: createMacbatch(), batch(1000000)   {node_seconds:7.3f}   {node_seconds / cli_seconds:5.2f}x the CLI (target <= 3)")
+    node_floor = cli_seconds + float(os.environ["NODE_FLOOR"])
+    print(f"  floor: the CLI + decoding and cutting text  {node_floor:7.3f}   {node_floor / cli_seconds:5.2f}x the CLI")
 else:
     print("  Node.js: no npm package (cmake --preset web && cmake --build --preset web) or no node")
 PYTHON

@@ -11,10 +11,16 @@ std::optional<std::string_view> addressKindLabel(MacAddress address) {
   return std::nullopt;
 }
 
+std::optional<Assignment> ownerAssignment(MacAddress address, const Registry& registry) {
+  if (isMulticast(address)) return std::nullopt;
+  if (isLocallyAdministered(address)) return registry.lookup(address, RegistryKind::cid);
+  return registry.lookup(address);
+}
+
 std::string_view describeAddress(MacAddress address, const Registry& registry) {
-  if (const std::optional<std::string_view> kind = addressKindLabel(address)) return *kind;
-  if (const std::optional<Assignment> assignment = registry.lookup(address)) return assignment->organisation;
-  return unknownOrganisation;
+  if (isMulticast(address)) return *addressKindLabel(address);
+  if (const std::optional<Assignment> assignment = ownerAssignment(address, registry)) return assignment->organisation;
+  return addressKindLabel(address).value_or(unknownOrganisation);
 }
 
 RegistryMatch registryMatch(MacAddress address, const Registry& registry) {

@@ -17,8 +17,13 @@ inline constexpr std::string_view unknownOrganisation = "unknown";
 // assigned to. Nothing for a universally administered unicast address.
 std::optional<std::string_view> addressKindLabel(MacAddress address);
 
-// What --lookup prints: the kind label, else the organisation of the longest
-// matching assignment, else "unknown".
+// The assignment that names an address's owner: the longest match for a universal unicast
+// address; for a locally administered one only a Company ID (CID) of its first 24 bits, since
+// what else its octets were once assigned to no longer names it; none for a multicast address.
+std::optional<Assignment> ownerAssignment(MacAddress address, const Registry& registry);
+
+// What --lookup prints: "broadcast" or "multicast", else the owner's organisation, else
+// "locally administered" or "unknown".
 std::string_view describeAddress(MacAddress address, const Registry& registry);
 
 // The registry's word on an address, when a registry was asked.

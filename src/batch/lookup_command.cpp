@@ -54,8 +54,7 @@ std::variant<std::optional<AddressOwner>, std::string> lookUpOwner(std::string_v
   const std::string_view trimmed = trimmedLine(text);
   const std::optional<MacAddress> address = parseMacAddress(trimmed);
   if (!address) return notAnAddress(trimmed);
-  if (addressKindLabel(*address)) return std::nullopt;
-  const std::optional<Assignment> assignment = registry.lookup(*address);
+  const std::optional<Assignment> assignment = ownerAssignment(*address, registry);
   if (!assignment) return std::nullopt;
   return AddressOwner{std::string(assignment->organisation), assignmentBlockText(*assignment)};
 }

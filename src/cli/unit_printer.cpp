@@ -17,8 +17,8 @@ std::string shown(const UnitPrinting& printing, std::string_view text) {
 // What a batch printed with --show-vendor or --json names as the address's owner; nothing where the
 // printer says what kind of address it is, as --lookup does.
 std::optional<std::string_view> organisationOf(const UnitPrinting& printing, MacAddress address) {
-  if (!printing.registry || addressKindLabel(address)) return std::nullopt;
-  const std::optional<Assignment> assignment = printing.registry->lookup(address);
+  if (!printing.registry) return std::nullopt;
+  const std::optional<Assignment> assignment = ownerAssignment(address, *printing.registry);
   return assignment ? std::optional(assignment->organisation) : std::nullopt;
 }
 

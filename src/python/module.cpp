@@ -196,15 +196,14 @@ class BatchRun {
   static constexpr std::uint64_t signalCheckInterval = 1 << 16;
 };
 
-// The organisation of the longest assignment that covers the address, and its block; none for an
-// address no assignment names (broadcast, multicast, locally administered, or unknown).
+// The organisation that owns the address, and its block, as --lookup names them; none for an
+// address no assignment names (broadcast, multicast, locally administered outside a CID, or unknown).
 std::optional<std::pair<std::string, std::string>> lookup(const std::string& text) {
-  const std::optional<MacAddress> address = parseMacAddress(trimmedLine(text));
-  if (!address) refuse("address", quotedInput(text) + " is not an address");
-  if (addressKindLabel(*address)) return std::nullopt;
-  const std::optional<Assignment> assignment = registryInUse().lookup(*address);
-  if (!assignment) return std::nullopt;
-  return std::pair(std::string(assignment->organisation), assignmentBlockText(*assignment));
+  auto owner = lookUpOwner(text, registryInUse());
+  if (const std::string* problem = std::get_if<std::string>(&owner)) refuse("address", *problem);
+  const std::optional<AddressOwner>& found = std::get<std::optional<AddressOwner>>(owner);
+  if (!found) return std::nullopt;
+  return std::pair(found->organisation, found->block);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
@@ -168,6 +169,34 @@ TEST_F(LookupCommand, NamesTheOwnerAndItsBlockOrNoneOrTheInputThatIsNotAnAddress
     EXPECT_EQ(found->organisation, expected->organisation) << c.input;
     EXPECT_EQ(found->block, expected->block) << c.input;
   }
+}
+
+// With a CID list, a local address in an assigned Company ID is named with its company, by --lookup
+// and by programs alike; other local addresses, and a universal one under the same 24 bits, are not.
+TEST(LookupCid, ALocalAddressInACompanyIdIsNamedWithItsCompany) {
+  const std::string header = "Registry,Assignment,Organization Name,Organization Address\n";
+  const std::string oui = header + "MA-L,02608C,Historic Maker,Street\n";
+  const std::array<Registry::FileText, 4> four = {
+      {{"oui.csv", oui}, {"mam.csv", header}, {"oui36.csv", header}, {"iab.csv", header}}};
+  const std::string cid = header + "CID,0AE4B1,Company ID Holder Inc,Street\n";
+  const Registry registry = std::get<Registry>(Registry::fromFiles(four, Registry::FileText{"cid.csv", cid}));
+  StringSink sink;
+  BufferedWriter out(sink);
+  std::vector<std::string> errors;
+  lookUpAddresses({"0A:E4:B1:00:00:01", "0A:E4:B2:00:00:01", "08:E4:B1:00:00:01", "02:60:8C:00:00:01",
+                   "0B:E4:B1:00:00:01"},
+                  registry, {}, out, errors);
+  out.flush();
+  EXPECT_EQ(sink.text(),
+            "0A:E4:B1:00:00:01\tCompany ID Holder Inc\n"
+            "0A:E4:B2:00:00:01\tlocally administered\n"
+            "08:E4:B1:00:00:01\tunknown\n"
+            "02:60:8C:00:00:01\tlocally administered\n"
+            "0B:E4:B1:00:00:01\tmulticast\n");
+  const auto owner = lookUpOwner("0a-e4-b1-00-00-01", registry);
+  ASSERT_TRUE(std::get<std::optional<AddressOwner>>(owner).has_value());
+  EXPECT_EQ(std::get<std::optional<AddressOwner>>(owner)->organisation, "Company ID Holder Inc");
+  EXPECT_EQ(std::get<std::optional<AddressOwner>>(owner)->block, "0A:E4:B1/24");
 }
 
 TEST_F(LookupCommand, ListsTheMatchingBlocksOfEveryLengthInAnyCase) {
