@@ -23,6 +23,9 @@ namespace {
 
 using testing::TempFolder;
 
+// What the program prints for text written with LF: CR LF on Windows.
+std::string platformLines(const std::string& text) { return withLineEnds(text, platformLineEnd()); }
+
 struct Outcome {
   int exitCode;
   std::string output;
@@ -559,7 +562,7 @@ TEST(RunTemplate, ReadsTemplateFilesAsTextAndEndsEachLineAsTheBatch) {
   // A preset's own prefix and suffix give way to the ones given.
   const Outcome preset = runWith({"--seed", "1", "-n", "1", "--preset", "kea-reservations", "--prefix", "", "--suffix",
                                   "# end"});
-  EXPECT_EQ(preset.output, "  { \"hw-address\": \"08:D4:6A:D5:39:E0\", \"hostname\": \"host1\" }\n# end\n");
+  EXPECT_EQ(preset.output, platformLines("  { \"hw-address\": \"08:D4:6A:D5:39:E0\", \"hostname\": \"host1\" }\n# end\n"));
 }
 
 // A problem of the template is a usage error, found before anything is printed.
@@ -723,8 +726,8 @@ TEST(RunCheck, FilesStandardInputAndTheExitStatus) {
   const std::string a = folder.text("a.txt"), b = folder.text("b.txt");
   Outcome outcome = checked({a, b});
   EXPECT_EQ(outcome.exitCode, exitFailure);
-  EXPECT_EQ(outcome.output, "" + a + ":2: local: 02:00:00:00:00:01 AAI\n" + b +
-                                ":1: repeated: 00:00:0C:00:00:01 first at " + a + ":1\n");
+  EXPECT_EQ(outcome.output, platformLines(a + ":2: local: 02:00:00:00:00:01 AAI\n" + b +
+                                          ":1: repeated: 00:00:0C:00:00:01 first at " + a + ":1\n"));
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_TRUE(summaries[0].starts_with("3 lines, 3 addresses (2 distinct): 0 not-address, 1 repeated,"))
       << summaries[0];
@@ -735,11 +738,11 @@ TEST(RunCheck, FilesStandardInputAndTheExitStatus) {
   EXPECT_EQ(checked({"--fail-on=", a, b}).exitCode, exitSuccess);
   // Standard input when no file is given, and for "-" among them.
   outcome = checked({}, "00:00:0C:00:00:01\nnope\n");
-  EXPECT_EQ(outcome.output, "(standard input):2: not-address: 'nope'\n");
+  EXPECT_EQ(outcome.output, platformLines("(standard input):2: not-address: 'nope'\n"));
   EXPECT_EQ(outcome.exitCode, exitFailure);
   outcome = checked({a, "-"}, "00:00:0C:00:00:01\n");
-  EXPECT_EQ(outcome.output, a + ":2: local: 02:00:00:00:00:01 AAI\n(standard input):1: repeated: 00:00:0C:00:00:01 "
-                                "first at " + a + ":1\n");
+  EXPECT_EQ(outcome.output, platformLines(a + ":2: local: 02:00:00:00:00:01 AAI\n(standard input):1: repeated: "
+                                          "00:00:0C:00:00:01 first at " + a + ":1\n"));
   // A file that cannot be read is named, the others still checked, and the check fails.
   outcome = checked({"--fail-on=", folder.text("missing.txt"), a});
   EXPECT_EQ(outcome.exitCode, exitFailure);
@@ -763,9 +766,8 @@ TEST(RunCheck, AddressesTheLedgerHoldsOrReleased) {
   ASSERT_EQ(runWith({"ledger", "release", ledger, "00:00:0C:00:00:01"}).exitCode, exitSuccess);
   const Outcome outcome = runWith({"--registry", folder.text(""), "check", "--ledger", ledger},
                                   nullptr, "00:00:0C:00:00:00\n00:00:0C:00:00:01\n00:00:0C:00:00:02\n");
-  EXPECT_EQ(outcome.output,
-            "(standard input):1: ledger-held: 00:00:0C:00:00:00\n"
-            "(standard input):2: ledger-released: 00:00:0C:00:00:01\n");
+  EXPECT_EQ(outcome.output, platformLines("(standard input):1: ledger-held: 00:00:0C:00:00:00\n"
+                                          "(standard input):2: ledger-released: 00:00:0C:00:00:01\n"));
   EXPECT_EQ(outcome.exitCode, exitSuccess);
   EXPECT_EQ(runWith({"--registry", folder.text(""), "check", "--ledger", ledger, "--fail-on", "ledger-held"},
                     nullptr, "00:00:0C:00:00:00\n")
