@@ -61,10 +61,14 @@ py::dict unitOf(const UnitRecord& unit) {
 }
 
 // Each call opens the ledger and lets it go, as each command-line run does: another process may
-// use it in between.
+// use it in between. The store's work runs without the GIL: waiting for a locked file or a distant
+// server must not freeze the program's other threads.
 class PythonLedger {
  public:
-  explicit PythonLedger(const std::string& location) : location_(withoutNul(location, "location")) { open(); }
+  explicit PythonLedger(const std::string& location) : location_(withoutNul(location, "location")) {
+    const py::gil_scoped_release otherThreadsRun;
+    open();
+  }
 
   std::vector<std::string> allocate(std::uint64_t count, const std::optional<std::string>& tag, bool again,
                                     const std::optional<std::vector<std::string>>& tags) {
@@ -75,8 +79,13 @@ class PythonLedger {
     }
     if (tag) request.batchTag = withoutNul(*tag, "tag");
     request.again = again;
-    Opened opened = open();
-    const Allocation allocation = opened.ledger.allocate(request, actorNow());
+    const Actor actor = actorNow();
+    Allocation allocation;
+    {
+      const py::gil_scoped_release otherThreadsRun;
+      Opened opened = open();
+      allocation = opened.ledger.allocate(request, actor);
+    }
     std::vector<std::string> bases;
     bases.reserve(allocation.bases.size());
     for (const MacAddress base : allocation.bases) bases.push_back(formatMacAddress(base, MacFormat::colon));
@@ -91,28 +100,41 @@ class PythonLedger {
     if (addresses) {
       for (const std::string& text : *addresses) parsed.push_back(addressOf(text));
     }
+    if (tag) withoutNul(*tag, "tag");
+    const Actor actor = actorNow();
+    const py::gil_scoped_release otherThreadsRun;
     Opened opened = open();
     if (batch) {
-      opened.ledger.releaseBatch(*batch, actorNow());
+      opened.ledger.releaseBatch(*batch, actor);
     } else if (tag) {
-      opened.ledger.releaseTag(withoutNul(*tag, "tag"), actorNow());
+      opened.ledger.releaseTag(*tag, actor);
     } else {
-      opened.ledger.releaseAddresses(parsed, actorNow());
+      opened.ledger.releaseAddresses(parsed, actor);
     }
   }
 
   py::list find(const std::string& item) {
-    Opened opened = open();
+    withoutNul(item, "item");
+    std::vector<UnitRecord> found;
+    {
+      const py::gil_scoped_release otherThreadsRun;
+      Opened opened = open();
+      found = findUnits(opened.ledger, item);
+    }
     py::list units;
-    for (const UnitRecord& unit : findUnits(opened.ledger, withoutNul(item, "item")))
-      units.append(unitOf(unit));
+    for (const UnitRecord& unit : found) units.append(unitOf(unit));
     return units;
   }
 
   py::list status() {
-    Opened opened = open();
+    std::vector<BlockStatus> statuses;
+    {
+      const py::gil_scoped_release otherThreadsRun;
+      Opened opened = open();
+      statuses = opened.ledger.status(utcTimestamp());
+    }
     py::list blocks;
-    for (const BlockStatus& b : opened.ledger.status(utcTimestamp())) {
+    for (const BlockStatus& b : statuses) {
       py::dict block;
       block["block"] = formatMacBlock(b.block);
       block["size"] = b.size;

@@ -1,5 +1,9 @@
 """macbatch.Ledger on each store, against the command line's view of the same ledger."""
 
+import sqlite3
+import threading
+import time
+
 import pytest
 
 import macbatch
@@ -68,3 +72,22 @@ def test_a_nul_in_a_text_is_refused_not_cut(ledger):
         with pytest.raises(ValueError, match="holds a NUL character"):
             call()
     assert book.status()[0]["allocated"] == 0
+
+
+def test_other_threads_run_while_a_call_waits_for_a_locked_ledger(tmp_path):
+    location = str(tmp_path / "units.db")
+    cli("ledger", "init", location, "--block", "02:5E:20:00:00:00/40")
+    book = macbatch.Ledger(location)
+    holder = sqlite3.connect(location, isolation_level=None)
+    holder.execute("BEGIN EXCLUSIVE")
+    outcome = []
+    waiting = threading.Thread(target=lambda: outcome.append(book.allocate(1)))
+    waiting.start()
+    # The lock goes only once this thread has run a while: with the GIL held through the store's
+    # wait, it could not, and the allocation would give up on the lock.
+    for _ in range(5):
+        time.sleep(0.1)
+    holder.execute("ROLLBACK")
+    holder.close()
+    waiting.join()
+    assert len(outcome) == 1 and book.status()[0]["allocated"] == 1
