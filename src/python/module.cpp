@@ -23,6 +23,7 @@
 #include "batch/shard.h"
 #include "core/mac_format_names.h"
 #include "core/quoted_text.h"
+#include "python/python_arguments.h"
 #include "python/python_ledger.h"
 #include "update/registry_copies.h"
 
@@ -30,6 +31,9 @@ namespace py = pybind11;
 
 namespace macbatch {
 namespace {
+
+using python::refuse;
+using python::wholeNumber;
 
 // The copy of the registry macbatch-cli uses without --registry, read once; what it passes over is
 // a Python warning, as the command line's is a line on standard error.
@@ -41,10 +45,6 @@ const Registry& registryInUse() {
     });
   }
   return copy->registry;
-}
-
-[[noreturn]] void refuse(std::string_view argument, const std::string& message) {
-  throw py::value_error(std::string(argument) + ": " + message);
 }
 
 // The operating system's generator, as Python's os.urandom reads it, a few thousand bytes at a time.
@@ -65,19 +65,6 @@ class SystemBytes final : public RandomSource {
   std::array<std::uint64_t, 512> words_{};
   std::size_t at_ = 512;
 };
-
-// A whole number from Python, below 2^64; any other value is refused with `what` ("a count").
-std::uint64_t wholeNumber(const py::handle& value, std::string_view argument, std::string_view what) {
-  if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
-    refuse(argument, quotedText(py::str(value).cast<std::string>()) + " (" +
-                         py::str(py::type::of(value).attr("__name__")).cast<std::string>() + ") is not " +
-                         std::string(what));
-  }
-  const std::string text = py::str(value).cast<std::string>();
-  const std::optional<std::uint64_t> number = parseWholeNumber(text);
-  if (!number) refuse(argument, quotedText(text) + " is not " + std::string(what));
-  return *number;
-}
 
 // A text, or the lines of an iterable of texts.
 std::string linesOf(const py::handle& value, std::string_view argument) {
@@ -132,7 +119,7 @@ class BatchRun {
     }
 
     PoolRequest request;
-    if (!vendor.is_none()) request.vendor = vendor.cast<std::string>();
+    if (!vendor.is_none()) request.vendor = python::text(vendor, "vendor");
     if (py::isinstance<py::str>(pool) && pool.cast<std::string>() == "local") {
       if (request.vendor) refuse("pool", "'local' does not go with a vendor");
       request.local = true;

@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ledger/location.h"
 #include "ledger/open_store.h"
 #include "ledger/unit_search.h"
+#include "python/python_arguments.h"
 
 namespace py = pybind11;
 
@@ -70,10 +72,10 @@ class PythonLedger {
     open();
   }
 
-  std::vector<std::string> allocate(std::uint64_t count, const std::optional<std::string>& tag, bool again,
+  std::vector<std::string> allocate(const py::object& count, const std::optional<std::string>& tag, bool again,
                                     const std::optional<std::vector<std::string>>& tags) {
     AllocationRequest request;
-    request.units = count;
+    request.units = wholeNumber(count, "count", "a count");
     if (tags) {
       for (const std::string& unitTag : *tags) request.unitTags.push_back(withoutNul(unitTag, "tags"));
     }
@@ -93,9 +95,13 @@ class PythonLedger {
   }
 
   void release(const std::optional<std::vector<std::string>>& addresses,
-               const std::optional<std::string>& tag, const std::optional<std::int64_t>& batch) {
-    if ((addresses ? 1 : 0) + (tag ? 1 : 0) + (batch ? 1 : 0) != 1)
+               const std::optional<std::string>& tag, const py::object& batchValue) {
+    const bool byBatch = !batchValue.is_none();
+    if ((addresses ? 1 : 0) + (tag ? 1 : 0) + (byBatch ? 1 : 0) != 1)
       throw py::value_error("release: give addresses, a tag or a batch, one of them");
+    // A bool is refused as for a count: batch=True would release batch 1.
+    const std::uint64_t batch = byBatch ? wholeNumber(batchValue, "batch", "a batch number") : 0;
+    if (batch > static_cast<std::uint64_t>(INT64_MAX)) refuse("batch", std::to_string(batch) + " is not a batch number");
     std::vector<MacAddress> parsed;
     if (addresses) {
       for (const std::string& text : *addresses) parsed.push_back(addressOf(text));
@@ -104,8 +110,8 @@ class PythonLedger {
     const Actor actor = actorNow();
     const py::gil_scoped_release otherThreadsRun;
     Opened opened = open();
-    if (batch) {
-      opened.ledger.releaseBatch(*batch, actor);
+    if (byBatch) {
+      opened.ledger.releaseBatch(static_cast<std::int64_t>(batch), actor);
     } else if (tag) {
       opened.ledger.releaseTag(*tag, actor);
     } else {
