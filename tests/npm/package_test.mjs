@@ -76,6 +76,25 @@ describe('batch', () => {
                  cli('-n', '5', '--seed', '4', '--show-vendor', '--crlf'));
   });
   it('no count is no batch', () => assert.deepEqual(mb.batch(0, {seed: 1}), []));
+  it('reads only the options\' own properties, each once', () => {
+    // Set on Object.prototype by some other script, a seed would make every unseeded batch the same.
+    Object.prototype.seed = 7;
+    Object.prototype.shard = '1/2';
+    Object.prototype.vendor = 'raspberry pi';
+    try {
+      assert.notDeepEqual(mb.batch(5), mb.batch(5));
+      assert.equal(mb.batch(5, {pool: {prefixes: '00:11:22'}, seed: 2}).join('\n') + '\n',
+                   cli('-n', '5', '--seed', '2', '--oui', '00:11:22'));
+    } finally {
+      delete Object.prototype.seed;
+      delete Object.prototype.shard;
+      delete Object.prototype.vendor;
+    }
+    let reads = 0;
+    const seedTwice = {get seed() { reads += 1; return reads === 1 ? 1 : 'no seed'; }};
+    assert.equal(mb.batch(5, seedTwice).join('\n') + '\n', cli('-n', '5', '--seed', '1'));
+    assert.equal(reads, 1);
+  });
   after(() => rmSync(folder, {recursive: true, force: true}));
 });
 
