@@ -69,15 +69,20 @@ class SystemBytes final : public RandomSource {
 // A text, or the lines of an iterable of texts.
 std::string linesOf(const py::handle& value, std::string_view argument) {
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-  std::string text;
+  py::iterator items;
   try {
-    for (const py::handle item : value) {
-      if (!py::isinstance<py::str>(item)) refuse(argument, "every item is a text (str)");
-      text += item.cast<std::string>();
-      text += '\n';
-    }
-  } catch (const py::error_already_set&) {
+    items = py::iter(value);
+  } catch (const py::error_already_set& error) {
+    if (!error.matches(PyExc_TypeError)) throw;
     refuse(argument, "a text or an iterable of texts");
+  }
+  // What the iterable itself raises (Ctrl-C while a long generator runs, a file that cannot be
+  // read) goes on as it is.
+  std::string text;
+  for (const py::handle item : items) {
+    if (!py::isinstance<py::str>(item)) refuse(argument, "every item is a text (str)");
+    text += item.cast<std::string>();
+    text += '\n';
   }
   return text;
 }

@@ -176,3 +176,14 @@ def test_ctrl_c_ends_a_long_batch():
     child.send_signal(signal.SIGINT)
     output, error = child.communicate(timeout=120)
     assert output == "interrupted\n", error
+
+
+@pytest.mark.parametrize("argument", ["pool", "exclude"])
+@pytest.mark.parametrize("raised", [KeyboardInterrupt, OSError])
+def test_what_an_iterable_argument_raises_is_not_turned_into_a_value_error(argument, raised):
+    def lines():
+        yield "00:11:22"
+        raise raised("while reading the list")
+    for make in (macbatch.batch, macbatch.addresses):
+        with pytest.raises(raised, match="while reading the list"):
+            make(3, seed=1, **{argument: lines()})
