@@ -143,7 +143,8 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
 void hideQuotedStarts(std::string& text, std::string_view piece) {
   if (piece.empty()) return;
   const std::string opening = "\"" + std::string(piece);
-  for (std::size_t found = text.find(opening); found != std::string::npos; found = text.find(opening, found + 1)) {
+  for (std::size_t found = text.find(opening); found != std::string::npos;
+       found = text.find(opening, found + 1)) {
     const std::size_t after = found + opening.size();
     if (after < text.size() && std::string_view("\"/@:?&").find(text[after]) != std::string_view::npos)
       text.replace(found + 1, piece.size(), mask);

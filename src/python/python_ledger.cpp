@@ -72,8 +72,8 @@ class PythonLedger {
     open();
   }
 
-  std::vector<std::string> allocate(const py::object& count, const std::optional<std::string>& tag, bool again,
-                                    const std::optional<std::vector<std::string>>& tags) {
+  std::vector<std::string> allocate(const py::object& count, const std::optional<std::string>& tag,
+                                    bool again, const std::optional<std::vector<std::string>>& tags) {
     AllocationRequest request;
     request.units = wholeNumber(count, "count", "a count");
     if (tags) {
@@ -101,7 +101,8 @@ class PythonLedger {
       throw py::value_error("release: give addresses, a tag or a batch, one of them");
     // A bool is refused as for a count: batch=True would release batch 1.
     const std::uint64_t batch = byBatch ? wholeNumber(batchValue, "batch", "a batch number") : 0;
-    if (batch > static_cast<std::uint64_t>(INT64_MAX)) refuse("batch", std::to_string(batch) + " is not a batch number");
+    if (batch > static_cast<std::uint64_t>(INT64_MAX))
+      refuse("batch", std::to_string(batch) + " is not a batch number");
     std::vector<MacAddress> parsed;
     if (addresses) {
       for (const std::string& text : *addresses) parsed.push_back(addressOf(text));
