@@ -142,7 +142,9 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
 // Each `"PIECE` that a quote or a character ending a piece of a URI follows, its PIECE hidden.
 void hideQuotedStarts(std::string& text, std::string_view piece) {
   if (piece.empty()) return;
-  const std::string opening = "\"" + std::string(piece);
+  // Appended rather than "\"" + piece, which GCC 12's -O3 takes for an overlapping copy.
+  std::string opening(1, '"');
+  opening.append(piece);
   for (std::size_t found = text.find(opening); found != std::string::npos;
        found = text.find(opening, found + 1)) {
     const std::size_t after = found + opening.size();
