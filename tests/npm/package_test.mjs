@@ -222,6 +222,8 @@ describe('index.d.ts', () => {
 const mb: Macbatch = await createMacbatch();
 const addresses: string[] = mb.batch(10, {seed: 1n, pool: {vendor: 'intel'}, shard: [1, 4], format: 'dot'});
 const text: string = mb.text('10', {joined: true, separator: ';', exclude: addresses});
+const configured: string = mb.text(2, {seed: 1, template: '{mac} {x}\\n', set: {x: 'y'}}) +
+                          mb.text(2, {seed: 1, template: '{mac} {x}\\n', set: ['x=y']});
 const owner: Owner | null = mb.lookup(addresses[0]);
 const blocks: string[] = mb.vendors(owner ? owner.organisation : 'intel');
 try { mb.batch(1); } catch (error) { if (error instanceof mb.MacbatchError) console.log(error.field); }
@@ -229,7 +231,7 @@ try { mb.batch(1); } catch (error) { if (error instanceof mb.MacbatchError) cons
 mb.batch(10, {format: 'colons'});
 // @ts-expect-error: lookup gives no string
 const wrong: string = mb.lookup('00:1B:63:84:45:E6');
-export {text, blocks, wrong};
+export {text, configured, blocks, wrong};
 `);
     const checked = spawnSync('tsc', ['--noEmit', '--strict', '--target', 'es2022', '--module', 'node16',
                                       '--moduleResolution', 'node16', 'typed.mts'], {cwd: project});
