@@ -216,8 +216,10 @@ PYBIND11_MODULE(_macbatch, m) {
   const auto batchArguments = [](auto&&... extra) {
     return std::tuple(
         py::arg("count"), py::kw_only(), py::arg("seed") = py::none(), py::arg("pool") = py::none(),
-        py::arg("vendor") = py::none(), py::arg("exclude") = py::none(), py::arg("distinct") = true,
-        py::arg("format") = "colon", py::arg("lower") = false, py::arg("shard") = py::none(), extra...);
+        // Only True or False: pybind11 would take distinct=None for False, and allow duplicates.
+        py::arg("vendor") = py::none(), py::arg("exclude") = py::none(),
+        py::arg("distinct").noconvert() = true, py::arg("format") = "colon",
+        py::arg("lower").noconvert() = false, py::arg("shard") = py::none(), extra...);
   };
   std::apply(
       [&](auto&&... arguments) {

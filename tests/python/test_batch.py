@@ -187,3 +187,12 @@ def test_what_an_iterable_argument_raises_is_not_turned_into_a_value_error(argum
     for make in (macbatch.batch, macbatch.addresses):
         with pytest.raises(raised, match="while reading the list"):
             make(3, seed=1, **{argument: lines()})
+
+
+@pytest.mark.parametrize("options", [{"distinct": None}, {"distinct": 0}, {"distinct": ""}, {"lower": None},
+                                     {"lower": "no"}])
+def test_a_flag_is_true_or_false_not_any_value(options):
+    # distinct=None was taken for False: a batch with duplicates, asked for with no word of it.
+    for make in (macbatch.batch, macbatch.addresses):
+        with pytest.raises(TypeError):
+            make(3, seed=1, **options)
