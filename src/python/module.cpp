@@ -68,7 +68,7 @@ class SystemBytes final : public RandomSource {
 
 // A text, or the lines of an iterable of texts.
 std::string linesOf(const py::handle& value, std::string_view argument) {
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::isinstance<py::str>(value)) return python::text(value, argument);
   py::iterator items;
   try {
     items = py::iter(value);
@@ -81,7 +81,7 @@ std::string linesOf(const py::handle& value, std::string_view argument) {
   std::string text;
   for (const py::handle item : items) {
     if (!py::isinstance<py::str>(item)) refuse(argument, "every item is a text (str)");
-    text += item.cast<std::string>();
+    text += python::text(item, argument);
     text += '\n';
   }
   return text;
@@ -113,7 +113,7 @@ class BatchRun {
         text = std::to_string(wholeNumber(pair[0], "shard", "a shard number")) + "/" +
                std::to_string(wholeNumber(pair[1], "shard", "a number of shards"));
       } else if (py::isinstance<py::str>(shardValue)) {
-        text = shardValue.cast<std::string>();
+        text = python::text(shardValue, "shard");
       } else {
         refuse("shard", "a shard is 'K/N' or (K, N)");
       }
@@ -125,10 +125,10 @@ class BatchRun {
 
     PoolRequest request;
     if (!vendor.is_none()) request.vendor = python::text(vendor, "vendor");
-    if (py::isinstance<py::str>(pool) && pool.cast<std::string>() == "local") {
+    if (py::isinstance<py::str>(pool) && python::text(pool, "pool") == "local") {
       if (request.vendor) refuse("pool", "'local' does not go with a vendor");
       request.local = true;
-    } else if (!pool.is_none() && !(py::isinstance<py::str>(pool) && pool.cast<std::string>() == "table")) {
+    } else if (!pool.is_none() && !(py::isinstance<py::str>(pool) && python::text(pool, "pool") == "table")) {
       auto blocks = parseBlockWords(linesOf(pool, "pool"));
       if (std::string* problem = std::get_if<std::string>(&blocks)) refuse("pool", *problem);
       request.blocks = std::move(std::get<std::vector<MacBlock>>(blocks));

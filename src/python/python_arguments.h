@@ -16,7 +16,7 @@ namespace macbatch::python {
 // ("a count").
 std::uint64_t wholeNumber(const pybind11::handle& value, std::string_view argument, std::string_view what);
 
-// A str; anything else (bytes too) is refused.
+// A str, as UTF-8; anything else (bytes too), or a str with a lone surrogate, is refused.
 std::string text(const pybind11::handle& value, std::string_view argument);
 
 }  // namespace macbatch::python

@@ -108,6 +108,12 @@ REFUSED = [
     ({"count": 3, "exclude": ["00:11:22:33:44:55", "zz"]}, "exclude: line 2: 'zz' is not an address", None),
     ({"count": 3, "exclude": [5]}, "exclude: every item is a text (str)", None),
     ({"count": 3, "vendor": 5}, "vendor: '5' (int) is not a text (str)", None),
+    # A lone surrogate has no UTF-8: refused, not pybind11's "Unable to cast".
+    ({"count": 3, "vendor": "\ud800"}, "vendor: '\\ud800' holds a lone surrogate, which is no character", None),
+    ({"count": 3, "pool": ["00:11:22", "x\udfff"]}, "pool: 'x\\udfff' holds a lone surrogate", None),
+    ({"count": 3, "exclude": "\ud800"}, "exclude: '\\ud800' holds a lone surrogate", None),
+    ({"count": 3, "seed": 1, "shard": "1/\ud800"}, "shard: '1/\\ud800' holds a lone surrogate", None),
+    ({"count": "\ud800"}, "count: '\\ud800' (str) is not a count", None),
     ({"count": 3, "vendor": b"Cisco"}, "vendor: 'b'Cisco'' (bytes) is not a text (str)", None),
     ({"count": 3, "shard": "1/2"}, "shard: a shard needs a seed: without one the shards would share nothing",
      ["--shard", "1/2"]),
