@@ -39,6 +39,12 @@ export interface TextOptions extends BatchOptions {
   crlf?: boolean;
   /** Exclude lists read from files, each named in the errors about its lines. */
   excludeFiles?: {name: string; text: string}[];
+  /** TEXT for each address, its {fields} filled in, as `--template`. */
+  template?: string;
+  /** Each address as the preset's configuration, as `--preset NAME`. */
+  preset?: string;
+  /** The template's fields, as `--set NAME=VALUE`: {NAME: VALUE} or ['NAME=VALUE']. */
+  set?: Record<string, string> | string[];
 }
 
 /** The registry's assignment that holds an address. */

@@ -50,12 +50,18 @@ async function createMacbatch(moduleOptions) {
     return text(value, field);
   }
 
+  // An options object as its own properties, each read once: a property that another script set on
+  // Object.prototype must not seed or shard a batch (an unseeded batch would come out the same each
+  // time), and a getter cannot answer one check and then another value.
+  const ownProperties = (value) => Object.assign(Object.create(null), value);
+
   // The pool: 'table' (the window's vendor table, the default), 'local',
   // {vendor: TEXT}, {prefixes: 'XX:XX:XX ...' or an array of them}, or both
   // (as --vendor with --oui and --block: every block of either).
-  function poolOf(pool) {
-    if (pool === undefined || pool === null || pool === 'table') return {poolKind: 'table', vendor: '', prefixes: ''};
-    if (pool === 'local') return {poolKind: 'local', vendor: '', prefixes: ''};
+  function poolOf(given) {
+    if (given === undefined || given === null || given === 'table') return {poolKind: 'table', vendor: '', prefixes: ''};
+    if (given === 'local') return {poolKind: 'local', vendor: '', prefixes: ''};
+    const pool = typeof given === 'object' ? ownProperties(given) : given;
     if (typeof pool === 'object' && 'vendor' in pool) {
       return {poolKind: 'vendor', vendor: text(pool.vendor, 'vendor'), prefixes: lines(pool.prefixes, 'prefixes')};
     }
@@ -68,7 +74,7 @@ async function createMacbatch(moduleOptions) {
   // Every option with its default, in the types the compiled side reads. As
   // on the command line, a prefix or a suffix implies wrap.
   function complete(options) {
-    const o = options || {};
+    const o = ownProperties(options);
     return {
       count: wholeNumber(o.count === undefined ? 20 : o.count, 'count'),
       ...poolOf(o.pool),
@@ -118,7 +124,7 @@ async function createMacbatch(moduleOptions) {
   // dropped without a word (a seed lost is a batch that cannot be made again), and JSON has no
   // separator or script around it.
   function checked(options) {
-    const o = options || {};
+    const o = ownProperties(options);
     for (const name of Object.keys(o)) {
       if (!knownOptions.includes(name)) throw new MacbatchError(name, `'${name}' is not an option (${knownOptions.join(', ')})`);
     }

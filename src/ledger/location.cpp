@@ -139,6 +139,20 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
   }
 }
 
+// Each `"PIECE` that a quote or a character ending a piece of a URI follows, its PIECE hidden.
+void hideQuotedStarts(std::string& text, std::string_view piece) {
+  if (piece.empty()) return;
+  // Appended rather than "\"" + piece, which GCC 12's -O3 takes for an overlapping copy.
+  std::string opening(1, '"');
+  opening.append(piece);
+  for (std::size_t found = text.find(opening); found != std::string::npos;
+       found = text.find(opening, found + 1)) {
+    const std::size_t after = found + opening.size();
+    if (after < text.size() && std::string_view("\"/@:?&").find(text[after]) != std::string_view::npos)
+      text.replace(found + 1, piece.size(), mask);
+  }
+}
+
 }  // namespace
 
 bool isServerLocation(const std::string& location) { return schemeLength(location) != 0; }
@@ -177,12 +191,11 @@ std::string maskedServerMessage(const std::string& message, const std::string& l
         return "the server's library refused the connection string (its message would show the password)";
       replaceAll(masked, piece, mask);
     }
-    // Where libpq read a piece of it as a host, port or database name, it quotes that piece.
+    // Where libpq read a piece of it as a host, port or database name, it quotes that piece, or
+    // a name that begins with it ("PIECE@HOST" when the password held an '@').
     for (std::size_t start = 0; start < raw.size();) {
       const std::size_t end = std::min(raw.find_first_of("/@:?&", start), raw.size());
-      std::string quoted = "\"";
-      quoted.append(raw.substr(start, end - start)).push_back('"');
-      replaceAll(masked, quoted, "\"***\"");
+      hideQuotedStarts(masked, raw.substr(start, end - start));
       start = end + 1;
     }
   }

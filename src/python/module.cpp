@@ -23,6 +23,7 @@
 #include "batch/shard.h"
 #include "core/mac_format_names.h"
 #include "core/quoted_text.h"
+#include "python/python_arguments.h"
 #include "python/python_ledger.h"
 #include "update/registry_copies.h"
 
@@ -30,6 +31,9 @@ namespace py = pybind11;
 
 namespace macbatch {
 namespace {
+
+using python::refuse;
+using python::wholeNumber;
 
 // The copy of the registry macbatch-cli uses without --registry, read once; what it passes over is
 // a Python warning, as the command line's is a line on standard error.
@@ -41,10 +45,6 @@ const Registry& registryInUse() {
     });
   }
   return copy->registry;
-}
-
-[[noreturn]] void refuse(std::string_view argument, const std::string& message) {
-  throw py::value_error(std::string(argument) + ": " + message);
 }
 
 // The operating system's generator, as Python's os.urandom reads it, a few thousand bytes at a time.
@@ -66,31 +66,23 @@ class SystemBytes final : public RandomSource {
   std::size_t at_ = 512;
 };
 
-// A whole number from Python, below 2^64; any other value is refused with `what` ("a count").
-std::uint64_t wholeNumber(const py::handle& value, std::string_view argument, std::string_view what) {
-  if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
-    refuse(argument, quotedText(py::str(value).cast<std::string>()) + " (" +
-                         py::str(py::type::of(value).attr("__name__")).cast<std::string>() + ") is not " +
-                         std::string(what));
-  }
-  const std::string text = py::str(value).cast<std::string>();
-  const std::optional<std::uint64_t> number = parseWholeNumber(text);
-  if (!number) refuse(argument, quotedText(text) + " is not " + std::string(what));
-  return *number;
-}
-
 // A text, or the lines of an iterable of texts.
 std::string linesOf(const py::handle& value, std::string_view argument) {
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-  std::string text;
+  if (py::isinstance<py::str>(value)) return python::text(value, argument);
+  py::iterator items;
   try {
-    for (const py::handle item : value) {
-      if (!py::isinstance<py::str>(item)) refuse(argument, "every item is a text (str)");
-      text += item.cast<std::string>();
-      text += '\n';
-    }
-  } catch (const py::error_already_set&) {
+    items = py::iter(value);
+  } catch (const py::error_already_set& error) {
+    if (!error.matches(PyExc_TypeError)) throw;
     refuse(argument, "a text or an iterable of texts");
+  }
+  // What the iterable itself raises (Ctrl-C while a long generator runs, a file that cannot be
+  // read) goes on as it is.
+  std::string text;
+  for (const py::handle item : items) {
+    if (!py::isinstance<py::str>(item)) refuse(argument, "every item is a text (str)");
+    text += python::text(item, argument);
+    text += '\n';
   }
   return text;
 }
@@ -121,7 +113,7 @@ class BatchRun {
         text = std::to_string(wholeNumber(pair[0], "shard", "a shard number")) + "/" +
                std::to_string(wholeNumber(pair[1], "shard", "a number of shards"));
       } else if (py::isinstance<py::str>(shardValue)) {
-        text = shardValue.cast<std::string>();
+        text = python::text(shardValue, "shard");
       } else {
         refuse("shard", "a shard is 'K/N' or (K, N)");
       }
@@ -132,11 +124,11 @@ class BatchRun {
     }
 
     PoolRequest request;
-    if (!vendor.is_none()) request.vendor = vendor.cast<std::string>();
-    if (py::isinstance<py::str>(pool) && pool.cast<std::string>() == "local") {
+    if (!vendor.is_none()) request.vendor = python::text(vendor, "vendor");
+    if (py::isinstance<py::str>(pool) && python::text(pool, "pool") == "local") {
       if (request.vendor) refuse("pool", "'local' does not go with a vendor");
       request.local = true;
-    } else if (!pool.is_none() && !(py::isinstance<py::str>(pool) && pool.cast<std::string>() == "table")) {
+    } else if (!pool.is_none() && !(py::isinstance<py::str>(pool) && python::text(pool, "pool") == "table")) {
       auto blocks = parseBlockWords(linesOf(pool, "pool"));
       if (std::string* problem = std::get_if<std::string>(&blocks)) refuse("pool", *problem);
       request.blocks = std::move(std::get<std::vector<MacBlock>>(blocks));
@@ -223,8 +215,10 @@ PYBIND11_MODULE(_macbatch, m) {
   const auto batchArguments = [](auto&&... extra) {
     return std::tuple(
         py::arg("count"), py::kw_only(), py::arg("seed") = py::none(), py::arg("pool") = py::none(),
-        py::arg("vendor") = py::none(), py::arg("exclude") = py::none(), py::arg("distinct") = true,
-        py::arg("format") = "colon", py::arg("lower") = false, py::arg("shard") = py::none(), extra...);
+        // Only True or False: pybind11 would take distinct=None for False, and allow duplicates.
+        py::arg("vendor") = py::none(), py::arg("exclude") = py::none(),
+        py::arg("distinct").noconvert() = true, py::arg("format") = "colon",
+        py::arg("lower").noconvert() = false, py::arg("shard") = py::none(), extra...);
   };
   std::apply(
       [&](auto&&... arguments) {

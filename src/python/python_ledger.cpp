@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ledger/location.h"
 #include "ledger/open_store.h"
 #include "ledger/unit_search.h"
+#include "python/python_arguments.h"
 
 namespace py = pybind11;
 
@@ -61,22 +63,31 @@ py::dict unitOf(const UnitRecord& unit) {
 }
 
 // Each call opens the ledger and lets it go, as each command-line run does: another process may
-// use it in between.
+// use it in between. The store's work runs without the GIL: waiting for a locked file or a distant
+// server must not freeze the program's other threads.
 class PythonLedger {
  public:
-  explicit PythonLedger(const std::string& location) : location_(withoutNul(location, "location")) { open(); }
+  explicit PythonLedger(const std::string& location) : location_(withoutNul(location, "location")) {
+    const py::gil_scoped_release otherThreadsRun;
+    open();
+  }
 
-  std::vector<std::string> allocate(std::uint64_t count, const std::optional<std::string>& tag, bool again,
-                                    const std::optional<std::vector<std::string>>& tags) {
+  std::vector<std::string> allocate(const py::object& count, const std::optional<std::string>& tag,
+                                    bool again, const std::optional<std::vector<std::string>>& tags) {
     AllocationRequest request;
-    request.units = count;
+    request.units = wholeNumber(count, "count", "a count");
     if (tags) {
       for (const std::string& unitTag : *tags) request.unitTags.push_back(withoutNul(unitTag, "tags"));
     }
     if (tag) request.batchTag = withoutNul(*tag, "tag");
     request.again = again;
-    Opened opened = open();
-    const Allocation allocation = opened.ledger.allocate(request, actorNow());
+    const Actor actor = actorNow();
+    Allocation allocation;
+    {
+      const py::gil_scoped_release otherThreadsRun;
+      Opened opened = open();
+      allocation = opened.ledger.allocate(request, actor);
+    }
     std::vector<std::string> bases;
     bases.reserve(allocation.bases.size());
     for (const MacAddress base : allocation.bases) bases.push_back(formatMacAddress(base, MacFormat::colon));
@@ -84,35 +95,53 @@ class PythonLedger {
   }
 
   void release(const std::optional<std::vector<std::string>>& addresses,
-               const std::optional<std::string>& tag, const std::optional<std::int64_t>& batch) {
-    if ((addresses ? 1 : 0) + (tag ? 1 : 0) + (batch ? 1 : 0) != 1)
+               const std::optional<std::string>& tag, const py::object& batchValue) {
+    const bool byBatch = !batchValue.is_none();
+    if ((addresses ? 1 : 0) + (tag ? 1 : 0) + (byBatch ? 1 : 0) != 1)
       throw py::value_error("release: give addresses, a tag or a batch, one of them");
+    // A bool is refused as for a count: batch=True would release batch 1.
+    const std::uint64_t batch = byBatch ? wholeNumber(batchValue, "batch", "a batch number") : 0;
+    if (batch > static_cast<std::uint64_t>(INT64_MAX))
+      refuse("batch", std::to_string(batch) + " is not a batch number");
     std::vector<MacAddress> parsed;
     if (addresses) {
       for (const std::string& text : *addresses) parsed.push_back(addressOf(text));
     }
+    if (tag) withoutNul(*tag, "tag");
+    const Actor actor = actorNow();
+    const py::gil_scoped_release otherThreadsRun;
     Opened opened = open();
-    if (batch) {
-      opened.ledger.releaseBatch(*batch, actorNow());
+    if (byBatch) {
+      opened.ledger.releaseBatch(static_cast<std::int64_t>(batch), actor);
     } else if (tag) {
-      opened.ledger.releaseTag(withoutNul(*tag, "tag"), actorNow());
+      opened.ledger.releaseTag(*tag, actor);
     } else {
-      opened.ledger.releaseAddresses(parsed, actorNow());
+      opened.ledger.releaseAddresses(parsed, actor);
     }
   }
 
   py::list find(const std::string& item) {
-    Opened opened = open();
+    withoutNul(item, "item");
+    std::vector<UnitRecord> found;
+    {
+      const py::gil_scoped_release otherThreadsRun;
+      Opened opened = open();
+      found = findUnits(opened.ledger, item);
+    }
     py::list units;
-    for (const UnitRecord& unit : findUnits(opened.ledger, withoutNul(item, "item")))
-      units.append(unitOf(unit));
+    for (const UnitRecord& unit : found) units.append(unitOf(unit));
     return units;
   }
 
   py::list status() {
-    Opened opened = open();
+    std::vector<BlockStatus> statuses;
+    {
+      const py::gil_scoped_release otherThreadsRun;
+      Opened opened = open();
+      statuses = opened.ledger.status(utcTimestamp());
+    }
     py::list blocks;
-    for (const BlockStatus& b : opened.ledger.status(utcTimestamp())) {
+    for (const BlockStatus& b : statuses) {
       py::dict block;
       block["block"] = formatMacBlock(b.block);
       block["size"] = b.size;

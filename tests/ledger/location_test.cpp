@@ -60,6 +60,7 @@ TEST(MaskedLocation, NoLibpqMessageShowsThePassword) {
       {"postgresql://ledger:pa/ss@localhost/db", "ss@"},
       {"postgresql://ledger:pa/ss@localhost/db", "\"pa\""},
       {"postgresql:///db?host=127.0.0.1&port=1&password=s3cret&bogus=1", "s3cret"},
+      {"postgresql://ledger:pa@s3cret@127.0.0.1:1/db", "s3cret"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -74,6 +75,10 @@ TEST(MaskedLocation, NoLibpqMessageShowsThePassword) {
   EXPECT_EQ(maskedServerMessage("invalid percent-encoded token: \"se%zzcret\"",
                                 "postgresql://ledger:se%zzcret@localhost/db"),
             "invalid percent-encoded token: \"***\"");
+  // libpq ends the password at the first '@' and takes the rest for the host.
+  EXPECT_EQ(maskedServerMessage("could not translate host name \"s3cret@127.0.0.1\" to address",
+                                "postgresql://ledger:pa@s3cret@127.0.0.1:1/db"),
+            "could not translate host name \"***@127.0.0.1\" to address");
 }
 
 TEST(CheckLocation, NamesThatKeepNoLedgerOnDiskAreRefused) {

@@ -76,6 +76,25 @@ describe('batch', () => {
                  cli('-n', '5', '--seed', '4', '--show-vendor', '--crlf'));
   });
   it('no count is no batch', () => assert.deepEqual(mb.batch(0, {seed: 1}), []));
+  it('reads only the options\' own properties, each once', () => {
+    // Set on Object.prototype by some other script, a seed would make every unseeded batch the same.
+    Object.prototype.seed = 7;
+    Object.prototype.shard = '1/2';
+    Object.prototype.vendor = 'raspberry pi';
+    try {
+      assert.notDeepEqual(mb.batch(5), mb.batch(5));
+      assert.equal(mb.batch(5, {pool: {prefixes: '00:11:22'}, seed: 2}).join('\n') + '\n',
+                   cli('-n', '5', '--seed', '2', '--oui', '00:11:22'));
+    } finally {
+      delete Object.prototype.seed;
+      delete Object.prototype.shard;
+      delete Object.prototype.vendor;
+    }
+    let reads = 0;
+    const seedTwice = {get seed() { reads += 1; return reads === 1 ? 1 : 'no seed'; }};
+    assert.equal(mb.batch(5, seedTwice).join('\n') + '\n', cli('-n', '5', '--seed', '1'));
+    assert.equal(reads, 1);
+  });
   after(() => rmSync(folder, {recursive: true, force: true}));
 });
 
@@ -203,6 +222,8 @@ describe('index.d.ts', () => {
 const mb: Macbatch = await createMacbatch();
 const addresses: string[] = mb.batch(10, {seed: 1n, pool: {vendor: 'intel'}, shard: [1, 4], format: 'dot'});
 const text: string = mb.text('10', {joined: true, separator: ';', exclude: addresses});
+const configured: string = mb.text(2, {seed: 1, template: '{mac} {x}\\n', set: {x: 'y'}}) +
+                          mb.text(2, {seed: 1, template: '{mac} {x}\\n', set: ['x=y']});
 const owner: Owner | null = mb.lookup(addresses[0]);
 const blocks: string[] = mb.vendors(owner ? owner.organisation : 'intel');
 try { mb.batch(1); } catch (error) { if (error instanceof mb.MacbatchError) console.log(error.field); }
@@ -210,7 +231,7 @@ try { mb.batch(1); } catch (error) { if (error instanceof mb.MacbatchError) cons
 mb.batch(10, {format: 'colons'});
 // @ts-expect-error: lookup gives no string
 const wrong: string = mb.lookup('00:1B:63:84:45:E6');
-export {text, blocks, wrong};
+export {text, configured, blocks, wrong};
 `);
     const checked = spawnSync('tsc', ['--noEmit', '--strict', '--target', 'es2022', '--module', 'node16',
                                       '--moduleResolution', 'node16', 'typed.mts'], {cwd: project});

@@ -96,8 +96,8 @@ REFUSED = [
     ({"count": True}, "count: 'True' (bool) is not a count", None),
     ({"count": 3.0}, "count: '3.0' (float) is not a count", None),
     ({"count": 3, "seed": -1}, "seed: '-1' is not a seed (a whole number below 2^64)", ["--seed", "-1"]),
-    ({"count": 3, "format": "dots"}, "format: 'dots' is not a format (colon, hyphen, dot or bare)",
-     ["--format", "dots"]),
+    # The command line's list adds binary, which no str holds.
+    ({"count": 3, "format": "dots"}, "format: 'dots' is not a format (colon, hyphen, dot or bare)", None),
     ({"count": 3, "pool": "ZZ:00:11"}, "pool: 'ZZ:00:11' is not a prefix", None),
     ({"count": 3, "pool": "01:00:5E"}, "pool: '01:00:5E' has the group (multicast) bit set in its first octet",
      ["--oui", "01:00:5E"]),
@@ -107,6 +107,14 @@ REFUSED = [
      ["--vendor", "nothing is called this"]),
     ({"count": 3, "exclude": ["00:11:22:33:44:55", "zz"]}, "exclude: line 2: 'zz' is not an address", None),
     ({"count": 3, "exclude": [5]}, "exclude: every item is a text (str)", None),
+    ({"count": 3, "vendor": 5}, "vendor: '5' (int) is not a text (str)", None),
+    # A lone surrogate has no UTF-8: refused, not pybind11's "Unable to cast".
+    ({"count": 3, "vendor": "\ud800"}, "vendor: '\\ud800' holds a lone surrogate, which is no character", None),
+    ({"count": 3, "pool": ["00:11:22", "x\udfff"]}, "pool: 'x\\udfff' holds a lone surrogate", None),
+    ({"count": 3, "exclude": "\ud800"}, "exclude: '\\ud800' holds a lone surrogate", None),
+    ({"count": 3, "seed": 1, "shard": "1/\ud800"}, "shard: '1/\\ud800' holds a lone surrogate", None),
+    ({"count": "\ud800"}, "count: '\\ud800' (str) is not a count", None),
+    ({"count": 3, "vendor": b"Cisco"}, "vendor: 'b'Cisco'' (bytes) is not a text (str)", None),
     ({"count": 3, "shard": "1/2"}, "shard: a shard needs a seed: without one the shards would share nothing",
      ["--shard", "1/2"]),
     ({"count": 3, "seed": 1, "shard": "0/2"}, "shard: '0/2' is not a shard (K/N, a whole K from 1 to N)",
@@ -174,3 +182,23 @@ def test_ctrl_c_ends_a_long_batch():
     child.send_signal(signal.SIGINT)
     output, error = child.communicate(timeout=120)
     assert output == "interrupted\n", error
+
+
+@pytest.mark.parametrize("argument", ["pool", "exclude"])
+@pytest.mark.parametrize("raised", [KeyboardInterrupt, OSError])
+def test_what_an_iterable_argument_raises_is_not_turned_into_a_value_error(argument, raised):
+    def lines():
+        yield "00:11:22"
+        raise raised("while reading the list")
+    for make in (macbatch.batch, macbatch.addresses):
+        with pytest.raises(raised, match="while reading the list"):
+            make(3, seed=1, **{argument: lines()})
+
+
+@pytest.mark.parametrize("options", [{"distinct": None}, {"distinct": 0}, {"distinct": ""}, {"lower": None},
+                                     {"lower": "no"}])
+def test_a_flag_is_true_or_false_not_any_value(options):
+    # distinct=None was taken for False: a batch with duplicates, asked for with no word of it.
+    for make in (macbatch.batch, macbatch.addresses):
+        with pytest.raises(TypeError):
+            make(3, seed=1, **options)

@@ -1,5 +1,9 @@
 """macbatch.Ledger on each store, against the command line's view of the same ledger."""
 
+import sqlite3
+import threading
+import time
+
 import pytest
 
 import macbatch
@@ -58,6 +62,24 @@ def test_ledger_problems_are_ledger_errors_with_the_command_lines_words(ledger, 
     assert issubclass(macbatch.LedgerError, RuntimeError)
 
 
+@pytest.mark.parametrize("call,message", [
+    (lambda book: book.allocate(True), "count: 'True' \\(bool\\) is not a count"),
+    (lambda book: book.allocate(-1), "count: '-1' is not a count"),
+    (lambda book: book.allocate(2**64), "count: '18446744073709551616' is not a count"),
+    (lambda book: book.allocate(2.0), "count: '2.0' \\(float\\) is not a count"),
+    # batch=True would release batch 1.
+    (lambda book: book.release(batch=True), "batch: 'True' \\(bool\\) is not a batch number"),
+    (lambda book: book.release(batch=2**63), "batch: 9223372036854775808 is not a batch number"),
+    (lambda book: book.release(batch="1"), "batch: '1' \\(str\\) is not a batch number"),
+])
+def test_numbers_of_the_wrong_kind_are_refused_as_by_batch(ledger, call, message):
+    book, _ = ledger
+    assert book.allocate(2)
+    with pytest.raises(ValueError, match=message):
+        call(book)
+    assert (book.status()[0]["allocated"], book.status()[0]["released"]) == (2, 0)
+
+
 def test_a_nul_in_a_text_is_refused_not_cut(ledger):
     book, location = ledger
     # No command line can hold a NUL: cut there, the location would name another ledger.
@@ -68,3 +90,22 @@ def test_a_nul_in_a_text_is_refused_not_cut(ledger):
         with pytest.raises(ValueError, match="holds a NUL character"):
             call()
     assert book.status()[0]["allocated"] == 0
+
+
+def test_other_threads_run_while_a_call_waits_for_a_locked_ledger(tmp_path):
+    location = str(tmp_path / "units.db")
+    cli("ledger", "init", location, "--block", "02:5E:20:00:00:00/40")
+    book = macbatch.Ledger(location)
+    holder = sqlite3.connect(location, isolation_level=None)
+    holder.execute("BEGIN EXCLUSIVE")
+    outcome = []
+    waiting = threading.Thread(target=lambda: outcome.append(book.allocate(1)))
+    waiting.start()
+    # The lock goes only once this thread has run a while: with the GIL held through the store's
+    # wait, it could not, and the allocation would give up on the lock.
+    for _ in range(5):
+        time.sleep(0.1)
+    holder.execute("ROLLBACK")
+    holder.close()
+    waiting.join()
+    assert len(outcome) == 1 and book.status()[0]["allocated"] == 1

@@ -858,7 +858,9 @@ class InterfaceTest(unittest.TestCase):
         listed = cli("--list-presets").decode()
         self.assertEqual([p["name"] for p in presets], re.findall(r"^(\S+)", listed, re.M))
         for preset in presets:
-            settings = [f"{s['name']}=lab0" for s in preset["settings"] if s["required"]]
+            # A value that fits every required setting, but those that check their value's shape.
+            shaped = {"node": "/soc/ethernet@ff0e0000"}
+            settings = [f"{s['name']}={shaped.get(s['name'], 'lab0')}" for s in preset["settings"] if s["required"]]
             with self.subTest(preset=preset["name"]):
                 answer = self.driver.execute_script(
                     "return batchOf(arguments[0])", {"count": 3, "seed": "11", "preset": preset["name"], "set": settings})
