@@ -93,11 +93,14 @@ class Destination {
   std::unique_ptr<FileSink> file_;
 };
 
+// A template, prefix or suffix is a page of text, never an endless stream (@/dev/zero).
+constexpr std::size_t longestTextArgument = 1 << 20;
+
 std::string readTextArgument(const std::optional<TextArgument>& given, std::string_view fallback,
                              std::string_view optionName, std::string_view lineEnd) {
   if (!given) return withLineEnds(fallback, lineEnd);
   if (!given->fromFile) return withLineEnds(given->value, lineEnd);
-  const FileResult<std::string> read = readInputFile(pathFromUtf8(given->value));
+  const FileResult<std::string> read = readInputFile(pathFromUtf8(given->value), longestTextArgument);
   if (!read) {
     throw Unmet{std::string(optionName) + ": cannot read " + quotedText(given->value) + ": " + read.error().reason};
   }

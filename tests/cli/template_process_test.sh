@@ -40,6 +40,12 @@ done <"$here/presets/cases.txt"
 grep -q "^macbatch-cli: error: --template: field 'mac' cannot take the spec 'dash'" "$work/err" ||
   fail "bad spec: $(cat "$work/err")"
 
+# A text argument read from a file that never ends is refused, not read into memory for ever.
+timeout 60 "$cli" -n 1 --template @/dev/zero >"$work/out" 2>"$work/err"
+[[ $? == 1 && ! -s $work/out ]] || fail "--template @/dev/zero was not refused"
+grep -q "^macbatch-cli: error: --template: cannot read '/dev/zero': longer than" "$work/err" ||
+  fail "@/dev/zero: $(cat "$work/err")"
+
 # Binary: the six bytes of each address, the same addresses as the text.
 "$cli" --seed 1 -n 3 --format binary >"$work/binary" || fail "--format binary failed"
 "$cli" --seed 1 -n 3 --format bare --lower >"$work/text"
