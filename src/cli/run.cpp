@@ -40,7 +40,11 @@ class Misused : public std::runtime_error {
   explicit Misused(const std::string& message) : std::runtime_error(message) {}
 };
 
-std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
+std::string_view lineEndOf(const CliOptions& options) {
+  const Preset* preset = options.preset ? presetNamed(*options.preset) : nullptr;
+  if (preset && !preset->lineEnd.empty()) return preset->lineEnd;
+  return options.crlf ? "\r\n" : platformLineEnd();
+}
 
 // The registry --registry names, else the copy in use (see registry_commands.h); read when first
 // asked for, as a run that needs none should not pay for reading a copy.

@@ -121,6 +121,18 @@ class ReadersReadBackTheBatch(unittest.TestCase):
         names = ["ethaddr"] + [f"eth{k}addr" for k in range(1, 12)]
         self.assertEqual(list(variables), names)
 
+    def test_uboot_env_ends_its_lines_with_lf_whatever_is_asked(self):
+        # mkenvimage keeps a CR in the value: ethaddr would be "…:E0\r", which U-Boot refuses.
+        with readers.scratch() as folder:
+            for line_end in ([], ["--crlf"]):
+                with self.subTest(line_end=line_end):
+                    written = os.path.join(folder, "env.txt")
+                    printed(*seeded("--preset", "uboot-env", *line_end, "-o", written))
+                    text = Path(written).read_bytes().decode()
+                    self.assertNotIn("\r", text)
+                    variables = readers.uboot_environment(text)
+                    self.assertEqual([value.upper() for value in variables.values()], plain_batch())
+
     def test_uboot_env_per_ledger_unit_is_one_board_each(self):
         # A unit of a ledger --step 2 is a board: ethaddr and eth1addr, one environment file each.
         with readers.scratch() as folder:
