@@ -49,6 +49,9 @@ struct Preset {
   // asks, where its reader takes no other (mkenvimage keeps a CR in the value).
   // Empty: the output's.
   std::string_view lineEnd;
+  // Every address's text sets the same thing (the device tree's one node): a
+  // second address in one output would silently undo the first.
+  bool oneAddress = false;
 };
 
 std::span<const Preset> presets();

@@ -324,6 +324,12 @@ int ledgerCommand(const CliOptions& options, RunStreams& streams) {
   CliOptions toDestination = options;
   if (options.outputFile && namesEachUnit(*options.outputFile)) toDestination.outputFile.reset();
   Destination destination(toDestination, streams.output);
+  const Preset* preset = options.preset ? presetNamed(*options.preset) : nullptr;
+  if (preset && preset->oneAddress && !(options.outputFile && namesEachUnit(*options.outputFile)) &&
+      (options.ledger.tagsFile || options.ledger.count > 1)) {
+    throw Misused{"--preset " + std::string(preset->name) +
+                  ": one unit an output, as each would set the same node: give -o a name with {tag} or {n}"};
+  }
   const UnitTemplateMaker makeTemplate = [&options](const TemplateContext& units) {
     return templateLayoutOf(options, 0, units);
   };

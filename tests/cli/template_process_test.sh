@@ -24,8 +24,10 @@ grep -v '^#' "$here/presets/cases.txt" | awk '{print $1}' >"$work/cased"
 diff "$work/listed" "$work/cased" >/dev/null || fail "presets without a case: $(diff "$work/listed" "$work/cased")"
 while read -r preset arguments; do
   [[ $preset == "#"* || -z $preset ]] && continue
+  count=(-n 3)  # unless the case gives its own
+  [[ " $arguments " == *" -n "* ]] && count=()
   # shellcheck disable=SC2086  # the case's words, split as documented
-  "$cli" --seed 1 -n 3 --preset "$preset" $arguments >"$work/$preset.txt" 2>"$work/err" ||
+  "$cli" --seed 1 "${count[@]}" --preset "$preset" $arguments >"$work/$preset.txt" 2>"$work/err" ||
     fail "--preset $preset: $(cat "$work/err")"
   if [[ ${MACBATCH_UPDATE_FIXTURES:-} == 1 ]]; then
     cp "$work/$preset.txt" "$here/presets/$preset.txt"
