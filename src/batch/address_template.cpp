@@ -311,6 +311,9 @@ std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
   if (control != setting.value.end()) {
     return problem("the value " + quotedInput(setting.value) + " holds a control character");
   }
+  // A preset's escapes keep the quotes closed, but bytes that are not UTF-8 would still
+  // make its JSON or XML unreadable.
+  if (!utf8::wellFormed(setting.value)) return problem("the value " + quotedInput(setting.value) + " is not UTF-8 text");
   return std::nullopt;
 }
 

@@ -146,6 +146,8 @@ TEST(AddressTemplate, RefusesBadTemplatesNamingTheFieldAndColumn) {
       {"--set with a bad name", "{mac}", {{"1x", "1"}}, "a name is letters", 0, 0},
       {"--set with an empty name", "{mac}", {{"", "1"}}, "a name is letters", 0, 0},
       {"--set value with a line end", "{a}", {{"a", "x\ny"}}, "control character", 0, 0},
+      {"--set value not UTF-8", "{a}", {{"a", "x\xFFy"}}, "not UTF-8 text", 0, 0},
+      {"--set value with a lone surrogate", "{a}", {{"a", "x\xED\xA0\x80"}}, "not UTF-8 text", 0, 0},
   };
   for (const Case& c : cases) {
     auto compiled = AddressTemplate::compile(c.text, contextWith(c.settings));

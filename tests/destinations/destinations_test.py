@@ -249,6 +249,9 @@ SPECIAL_VALUES = [
     ("routeros-macvlan", "interface", "ether1\n/system reset", None),
     ("routeros-macvlan", "interface", "", None),
     ("device-tree", "node", "/soc/../eth", None),
+    # Bytes that are not UTF-8 (given as a shell passes them) would make the XML or JSON unreadable.
+    ("libvirt", "network", "a\udcffb", None),
+    ("routeros-macvlan", "pppoe-user", "a\udcffb", None),
 ]
 REQUIRED = {"device-tree": "node=/soc/ethernet@ff0e0000", "openwrt-macvlan": "interface=eth0",
             "routeros-macvlan": "interface=ether1"}
