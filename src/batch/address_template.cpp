@@ -90,11 +90,16 @@ TemplateProblem outsideTemplate(std::string message) {
   return problem;
 }
 
-std::optional<DigitPadding> digitPaddingOf(std::string_view spec) {
+fmt::detail::dynamic_format_specs<char> parsedSpecs(std::string_view spec) {
   fmt::detail::dynamic_format_specs<char> specs;
   fmt::format_parse_context context(fmt::string_view(spec.data(), spec.size()));
   fmt::detail::dynamic_specs_handler<fmt::format_parse_context> handler(specs, context);
   fmt::detail::parse_format_specs(spec.data(), spec.data() + spec.size(), handler);
+  return specs;
+}
+
+std::optional<DigitPadding> digitPaddingOf(std::string_view spec) {
+  const auto specs = parsedSpecs(spec);
   const bool decimal = specs.type == fmt::presentation_type::none || specs.type == fmt::presentation_type::dec;
   if (!decimal || specs.sign != fmt::sign::none || specs.alt || specs.localized || specs.precision >= 0 ||
       specs.width_ref.kind != fmt::detail::arg_id_kind::none) {
@@ -106,6 +111,12 @@ std::optional<DigitPadding> digitPaddingOf(std::string_view spec) {
 
 // A width this large would make each address's text megabytes long.
 constexpr std::size_t longestField = 4096;
+
+// Read before formatted_size measures a spec: it writes the padding to count it, so a
+// width of 2^31 takes minutes before it can be refused.
+bool widerThanAnyField(std::string_view spec) {
+  return static_cast<std::size_t>(parsedSpecs(spec).width) > longestField;
+}
 
 // A refusal inside {fmt}'s parse, where the handler cannot return one.
 struct Refusal {
@@ -251,7 +262,8 @@ class PieceCollector {
         if (spec.ends_with('c')) refuse("a number is printed as digits");
         piece.numberSpec = formatter;
         piece.padding = digitPaddingOf(spec);
-        if (fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), std::uint64_t{0}) > longestField) {
+        if (widerThanAnyField(spec) ||
+            fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), std::uint64_t{0}) > longestField) {
           refuse("too wide");
         }
       } else if (isTextField(piece.kind)) {
@@ -259,7 +271,8 @@ class PieceCollector {
         end = formatter.parse(parse);
         piece.escape = formatter.escape;
         if (!piece.escape) piece.textSpec = formatter;
-        if (!piece.escape && fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), TemplateText{}) > longestField) {
+        if (!piece.escape && (widerThanAnyField(spec) ||
+                              fmt::formatted_size(fmt::runtime("{:" + std::string(spec) + "}"), TemplateText{}) > longestField)) {
           refuse("too wide");
         }
       } else {
@@ -298,6 +311,9 @@ std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
   if (control != setting.value.end()) {
     return problem("the value " + quotedInput(setting.value) + " holds a control character");
   }
+  // A preset's escapes keep the quotes closed, but bytes that are not UTF-8 would still
+  // make its JSON or XML unreadable.
+  if (!utf8::wellFormed(setting.value)) return problem("the value " + quotedInput(setting.value) + " is not UTF-8 text");
   return std::nullopt;
 }
 

@@ -47,7 +47,7 @@ constexpr PresetSetting deviceTreeSettings[] = {
 constexpr std::array<Preset, 11> presetTable{{
     {"routeros-macvlan", "a RouterOS /interface macvlan add per address", "",
      "/interface macvlan add interface=\"{interface:routeros}\" mac-address={mac:colon} name=macvlan{n}", "", "",
-     routerOsSettings, "", ""},
+     routerOsSettings, "", "", "", false},
     {"openwrt-macvlan", "UCI: a macvlan device and an interface on it per address", "",
      "config device\n"
      "\toption type 'macvlan'\n"
@@ -59,11 +59,11 @@ constexpr std::array<Preset, 11> presetTable{{
      "config interface 'vwan{n}'\n"
      "\toption device 'macvlan{n}'\n"
      "\toption proto {proto:sh}",
-     "\n", "", openWrtSettings, "", ""},
+     "\n", "", openWrtSettings, "", "", "", false},
     // A flow mapping, one line per address, so that an empty batch is still a mapping netplan takes.
     {"netplan", "netplan: an interface matched by each address", "network:\n  version: 2\n  ethernets: {",
      "    {name}{i}: {{match: {{macaddress: \"{mac:colon}\"}}, set-name: \"{name:json}{i}\"}}", ",", "  }",
-     netplanSettings, "", ""},
+     netplanSettings, "", "", "", false},
     {"systemd-networkd", "systemd-networkd: a .netdev of kind macvlan per address", "",
      "# {name}{n}.netdev\n"
      "[NetDev]\n"
@@ -73,24 +73,24 @@ constexpr std::array<Preset, 11> presetTable{{
      "\n"
      "[MACVLAN]\n"
      "Mode={mode}",
-     "\n", "", networkdSettings, "", ""},
+     "\n", "", networkdSettings, "", "", "", false},
     {"kea-reservations", "Kea: a JSON array of reservations by hw-address", "[",
-     "  {{ \"hw-address\": \"{mac:colon}\", \"hostname\": \"{hostname:json}{n}\" }}", ",", "]", hostSettings, "", ""},
+     "  {{ \"hw-address\": \"{mac:colon}\", \"hostname\": \"{hostname:json}{n}\" }}", ",", "]", hostSettings, "", "", "", false},
     {"dhcpd-hosts", "ISC dhcpd: a host entry per address", "",
      "host {hostname}{n} {{\n"
      "  hardware ethernet {mac:colon};\n"
      "}}",
-     "", "", hostSettings, "", ""},
+     "", "", hostSettings, "", "", "", false},
     {"libvirt", "libvirt: an <interface> element per address", "",
      "<interface type='network'>\n"
      "  <source network='{network:xml}'/>\n"
      "  <mac address='{mac:colon}'/>\n"
      "  <model type='virtio'/>\n"
      "</interface>",
-     "", "", libvirtSettings, "", ""},
+     "", "", libvirtSettings, "", "", "", false},
     {"uboot-env", "U-Boot environment: ethaddr, eth1addr ... (a board per unit)", "",
-     "eth{i:nonzero}addr={mac:colon}", "", "", {}, "eth{k}addr={{mac{k}:colon}}", "ethaddr={mac:colon}"},
-    {"device-tree", "device-tree overlay: local-mac-address on a node, per address",
+     "eth{i:nonzero}addr={mac:colon}", "", "", {}, "eth{k}addr={{mac{k}:colon}}", "ethaddr={mac:colon}", "\n", false},
+    {"device-tree", "device-tree overlay: local-mac-address on a node, one address an overlay",
      "/dts-v1/;\n/plugin/;\n\n/ {",
      "\tfragment@{i} {{\n"
      "\t\ttarget-path = \"{node:json}\";\n"
@@ -98,7 +98,7 @@ constexpr std::array<Preset, 11> presetTable{{
      "\t\t\tlocal-mac-address = [{octets}];\n"
      "\t\t}};\n"
      "\t}};",
-     "", "};", deviceTreeSettings, "", ""},
+     "", "};", deviceTreeSettings, "", "", "", true},
     {"zpl", "ZPL: a label per address or unit: text, Code 128, QR code, tag", "",
      "^XA\n"
      "^FO50,40^A0N,40,40^FD{mac:colon}^FS\n"
@@ -113,9 +113,10 @@ constexpr std::array<Preset, 11> presetTable{{
      "^FO50,100^BY2^BCN,80,Y,N,N^FD{mac:bare}^FS\n"
      "^FO50,230^BQN,2,5^FDQA,{mac:colon}^FS\n"
      "^FO250,250^A0N,30,30^FH^FD{tag:zpl}^FS\n"
-     "^XZ"},
+     "^XZ",
+     "", false},
     {"csv", "CSV: place, address and organisation, with a header line", "n,address,vendor",
-     "{n},{mac},{vendor:csv}", "", "", {}, "", ""},
+     "{n},{mac},{vendor:csv}", "", "", {}, "", "", "", false},
 }};
 
 bool sameSetting(std::string_view a, std::string_view b) { return templateFieldName(a) == templateFieldName(b); }

@@ -45,6 +45,13 @@ struct Preset {
   // address where it differs from a plain batch's (U-Boot's ethaddr per board
   // against ethaddr, eth1addr … along one board's batch). Empty: the same.
   std::string_view unitTemplate;
+  // The line end of every output of this preset, whatever --crlf or the platform
+  // asks, where its reader takes no other (mkenvimage keeps a CR in the value).
+  // Empty: the output's.
+  std::string_view lineEnd;
+  // Every address's text sets the same thing (the device tree's one node): a
+  // second address in one output would silently undo the first.
+  bool oneAddress = false;
 };
 
 std::span<const Preset> presets();

@@ -26,6 +26,12 @@ std::variant<TemplateLayout, TemplateProblem> makeTemplateLayout(const TemplateR
     }
     auto presetText = presetTemplate(*preset, context);
     if (auto* problem = std::get_if<TemplateProblem>(&presetText)) return std::move(*problem);
+    if (preset->oneAddress && (count > 1 || context.unitAddresses > 0)) {
+      TemplateProblem problem;
+      problem.message = "--preset " + std::string(preset->name) +
+                        ": one address an output, as each would set the same node and only the last would hold";
+      return problem;
+    }
     text = std::move(std::get<std::string>(presetText));
     layout.prefix = preset->prefix;
     layout.between = preset->between;

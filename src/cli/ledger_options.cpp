@@ -74,11 +74,10 @@ CLI::Validator tagCheck() {
 std::optional<std::string> tagFault(std::string_view tag) {
   if (tag.empty()) return "is empty";
   if (tag.size() > longestTag) return "is longer than " + std::to_string(longestTag) + " bytes";
+  if (!utf8::wellFormed(tag)) return "is not UTF-8 text";
   for (std::size_t at = 0; at < tag.size();) {
     const utf8::DecodedCharacter character = utf8::decodeCharacter(tag, at);
     const char32_t code = character.codePoint;
-    const bool broken = code == utf8::replacementCharacter && !tag.substr(at).starts_with("\xEF\xBF\xBD");
-    if (broken || (code >= 0xD800 && code <= 0xDFFF)) return "is not UTF-8 text";
     // U+2028 and U+2029 end a line in some viewers, as a line feed does.
     if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029) {
       return "holds a control character";

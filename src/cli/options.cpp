@@ -101,7 +101,8 @@ leaves such blocks out, and --oui takes such a prefix only with --multicast. The
 broadcast address FF:FF:FF:FF:FF:FF is never printed.
 
 Line ends are the platform's (LF, or CR LF on Windows) unless --crlf is given, and
-line ends inside the separator, prefix and suffix become the output's. A TEXT of
+line ends inside the separator, prefix and suffix become the output's; uboot-env's
+lines end with LF whatever --crlf says, as mkenvimage keeps a CR in the value. A TEXT of
 @FILE is read from FILE without its final line end; @@ starts a text with a plain @.
 --prefix and --suffix imply --wrap; the one not given keeps the window's text.
 Input files and standard input may be UTF-8, with or without a byte-order mark, or

@@ -40,7 +40,11 @@ class Misused : public std::runtime_error {
   explicit Misused(const std::string& message) : std::runtime_error(message) {}
 };
 
-std::string_view lineEndOf(const CliOptions& options) { return options.crlf ? "\r\n" : platformLineEnd(); }
+std::string_view lineEndOf(const CliOptions& options) {
+  const Preset* preset = options.preset ? presetNamed(*options.preset) : nullptr;
+  if (preset && !preset->lineEnd.empty()) return preset->lineEnd;
+  return options.crlf ? "\r\n" : platformLineEnd();
+}
 
 // The registry --registry names, else the copy in use (see registry_commands.h); read when first
 // asked for, as a run that needs none should not pay for reading a copy.
@@ -93,11 +97,14 @@ class Destination {
   std::unique_ptr<FileSink> file_;
 };
 
+// A template, prefix or suffix is a page of text, never an endless stream (@/dev/zero).
+constexpr std::size_t longestTextArgument = 1 << 20;
+
 std::string readTextArgument(const std::optional<TextArgument>& given, std::string_view fallback,
                              std::string_view optionName, std::string_view lineEnd) {
   if (!given) return withLineEnds(fallback, lineEnd);
   if (!given->fromFile) return withLineEnds(given->value, lineEnd);
-  const FileResult<std::string> read = readInputFile(pathFromUtf8(given->value));
+  const FileResult<std::string> read = readInputFile(pathFromUtf8(given->value), longestTextArgument);
   if (!read) {
     throw Unmet{std::string(optionName) + ": cannot read " + quotedText(given->value) + ": " + read.error().reason};
   }
@@ -317,6 +324,12 @@ int ledgerCommand(const CliOptions& options, RunStreams& streams) {
   CliOptions toDestination = options;
   if (options.outputFile && namesEachUnit(*options.outputFile)) toDestination.outputFile.reset();
   Destination destination(toDestination, streams.output);
+  const Preset* preset = options.preset ? presetNamed(*options.preset) : nullptr;
+  if (preset && preset->oneAddress && !(options.outputFile && namesEachUnit(*options.outputFile)) &&
+      (options.ledger.tagsFile || options.ledger.count > 1)) {
+    throw Misused{"--preset " + std::string(preset->name) +
+                  ": one unit an output, as each would set the same node: give -o a name with {tag} or {n}"};
+  }
   const UnitTemplateMaker makeTemplate = [&options](const TemplateContext& units) {
     return templateLayoutOf(options, 0, units);
   };

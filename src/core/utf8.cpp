@@ -60,4 +60,14 @@ DecodedCharacter decodeCharacter(std::string_view text, std::size_t at) {
   return {value, rule.length};
 }
 
+bool wellFormed(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const DecodedCharacter character = decodeCharacter(text, at);
+    const bool replaced = character.codePoint == replacementCharacter && !text.substr(at).starts_with("\xEF\xBF\xBD");
+    if (replaced || (character.codePoint >= 0xD800 && character.codePoint <= 0xDFFF)) return false;
+    at += character.length;
+  }
+  return true;
+}
+
 }  // namespace macbatch::utf8

@@ -28,4 +28,8 @@ DecodedCharacter decodeCharacter(std::string_view text, std::size_t at);
 
 inline constexpr char32_t replacementCharacter = 0xFFFD;
 
+// Whether every sequence of the text is a whole character, none of them a lone
+// surrogate kept from UTF-16: text that a JSON or XML reader takes.
+bool wellFormed(std::string_view text);
+
 }  // namespace macbatch::utf8

@@ -72,7 +72,7 @@ FileResult<std::optional<std::filesystem::path>> keepBackup(const std::filesyste
 FileResult<void> putBack(const std::filesystem::path& backup, const std::filesystem::path& target);
 
 // A short name for a temporary file beside a target whose name is `targetLength` units long: at
-// most as long where that can be made unique enough, `attempt` giving another name each time.
-std::filesystem::path::string_type temporaryName(std::size_t targetLength, std::uint64_t attempt);
+// most as long where that can be made unique enough, and another each time it is asked for.
+std::filesystem::path::string_type temporaryName(std::size_t targetLength);
 
 }  // namespace macbatch::file_calls

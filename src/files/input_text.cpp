@@ -83,24 +83,26 @@ void InputDecoder::finish(std::string& text) {
   held_.clear();
 }
 
-FileResult<std::string> readAllText(InputStream& input) {
+FileResult<std::string> readAllText(InputStream& input, std::size_t mostBytes) {
   InputDecoder decoder;
   std::string text;
   std::array<char, 64 * 1024> block;
-  for (;;) {
+  for (std::size_t total = 0;;) {
     const FileResult<std::size_t> got = input.read(block);
     if (!got) return got.error();
     if (*got == 0) break;
+    total += *got;
+    if (total > mostBytes) return FileError{"longer than " + std::to_string(mostBytes) + " bytes"};
     decoder.add(std::string_view(block.data(), *got), text);
   }
   decoder.finish(text);
   return text;
 }
 
-FileResult<std::string> readInputFile(const std::filesystem::path& path) {
+FileResult<std::string> readInputFile(const std::filesystem::path& path, std::size_t mostBytes) {
   FileResult<std::unique_ptr<InputStream>> opened = openInputFile(path);
   if (!opened) return opened.error();
-  return readAllText(**opened);
+  return readAllText(**opened, mostBytes);
 }
 
 }  // namespace macbatch

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -32,10 +33,13 @@ class InputDecoder {
   std::string held_;  // the start, until the mark is known; or the odd byte and a high surrogate of UTF-16
 };
 
-// All of a stream's text, decoded.
-FileResult<std::string> readAllText(InputStream& input);
+// All of a stream's text, decoded; a failure once more than mostBytes were read
+// (so that /dev/zero or a FIFO that never ends cannot fill the memory).
+FileResult<std::string> readAllText(InputStream& input,
+                                    std::size_t mostBytes = std::numeric_limits<std::size_t>::max());
 
 // All of a file's text, decoded.
-FileResult<std::string> readInputFile(const std::filesystem::path& path);
+FileResult<std::string> readInputFile(const std::filesystem::path& path,
+                                      std::size_t mostBytes = std::numeric_limits<std::size_t>::max());
 
 }  // namespace macbatch

@@ -1,6 +1,7 @@
 #include "files/output_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "files/file_calls.h"
@@ -9,13 +10,16 @@ namespace macbatch {
 
 namespace file_calls {
 
-std::filesystem::path::string_type temporaryName(std::size_t targetLength, std::uint64_t attempt) {
+std::filesystem::path::string_type temporaryName(std::size_t targetLength) {
   // A dot and hex digits: as short as the target's name where that leaves enough names to pick
   // from (an exclusive create retries on a clash), so the temporary fits wherever the target does.
   constexpr std::size_t shortest = 6, longest = 12;
   static const std::uint64_t processBits =
       (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
-  std::uint64_t bits = (processBits + attempt) * 0x9E37'79B9'7F4A'7C15ull;
+  // Counted across calls: a set of files keeps every temporary until it commits, and names
+  // that started again from the first at each file clashed with its own after 100 files.
+  static std::atomic<std::uint64_t> handedOut{0};
+  std::uint64_t bits = (processBits + handedOut.fetch_add(1)) * 0x9E37'79B9'7F4A'7C15ull;
   bits ^= bits >> 29;
   const std::size_t length = std::clamp(targetLength, shortest, longest);
   std::filesystem::path::string_type name(1, '.');

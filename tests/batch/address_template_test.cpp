@@ -123,6 +123,9 @@ TEST(AddressTemplate, RefusesBadTemplatesNamingTheFieldAndColumn) {
       {"unclosed field with a spec", "{mac} {n:03", {}, "not closed", 1, 7},
       {"width beyond reason", "{n:999999}", {}, "too wide", 1, 4},
       {"text width beyond reason", "{vendor:>99999}", {}, "too wide", 1, 9},
+      // Refused when read, not after writing 2^31 fills to measure them.
+      {"number width near the int limit", "{i:>2147483647}", {}, "too wide", 1, 4},
+      {"text width near the int limit", "{v:>2147483647}", {{"v", "a"}}, "too wide", 1, 4},
       {"lone closing brace", "{mac} } {n}", {}, "a lone '}'", 1, 7},
       {"lone brace after escapes", "}}{{ }", {}, "a lone '}'", 1, 6},
       {"unknown address form", "{mac:dash}", {}, "colon, hyphen, dot or bare", 1, 6},
@@ -143,6 +146,8 @@ TEST(AddressTemplate, RefusesBadTemplatesNamingTheFieldAndColumn) {
       {"--set with a bad name", "{mac}", {{"1x", "1"}}, "a name is letters", 0, 0},
       {"--set with an empty name", "{mac}", {{"", "1"}}, "a name is letters", 0, 0},
       {"--set value with a line end", "{a}", {{"a", "x\ny"}}, "control character", 0, 0},
+      {"--set value not UTF-8", "{a}", {{"a", "x\xFFy"}}, "not UTF-8 text", 0, 0},
+      {"--set value with a lone surrogate", "{a}", {{"a", "x\xED\xA0\x80"}}, "not UTF-8 text", 0, 0},
   };
   for (const Case& c : cases) {
     auto compiled = AddressTemplate::compile(c.text, contextWith(c.settings));

@@ -24,8 +24,10 @@ grep -v '^#' "$here/presets/cases.txt" | awk '{print $1}' >"$work/cased"
 diff "$work/listed" "$work/cased" >/dev/null || fail "presets without a case: $(diff "$work/listed" "$work/cased")"
 while read -r preset arguments; do
   [[ $preset == "#"* || -z $preset ]] && continue
+  count=(-n 3)  # unless the case gives its own
+  [[ " $arguments " == *" -n "* ]] && count=()
   # shellcheck disable=SC2086  # the case's words, split as documented
-  "$cli" --seed 1 -n 3 --preset "$preset" $arguments >"$work/$preset.txt" 2>"$work/err" ||
+  "$cli" --seed 1 "${count[@]}" --preset "$preset" $arguments >"$work/$preset.txt" 2>"$work/err" ||
     fail "--preset $preset: $(cat "$work/err")"
   if [[ ${MACBATCH_UPDATE_FIXTURES:-} == 1 ]]; then
     cp "$work/$preset.txt" "$here/presets/$preset.txt"
@@ -39,6 +41,12 @@ done <"$here/presets/cases.txt"
 [[ $? == 2 && ! -s $work/out && ! -e $work/never.txt ]] || fail "a bad spec was not refused before writing"
 grep -q "^macbatch-cli: error: --template: field 'mac' cannot take the spec 'dash'" "$work/err" ||
   fail "bad spec: $(cat "$work/err")"
+
+# A text argument read from a file that never ends is refused, not read into memory for ever.
+timeout 60 "$cli" -n 1 --template @/dev/zero >"$work/out" 2>"$work/err"
+[[ $? == 1 && ! -s $work/out ]] || fail "--template @/dev/zero was not refused"
+grep -q "^macbatch-cli: error: --template: cannot read '/dev/zero': longer than" "$work/err" ||
+  fail "@/dev/zero: $(cat "$work/err")"
 
 # Binary: the six bytes of each address, the same addresses as the text.
 "$cli" --seed 1 -n 3 --format binary >"$work/binary" || fail "--format binary failed"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <utility>
 
 namespace macbatch {
 namespace {
@@ -52,6 +53,20 @@ TEST(CharacterLength, StepsOverWellFormedCharactersOnly) {
     SCOPED_TRACE(testing::Message() << "at " << c.at << " of \"" << c.text << "\"");
     EXPECT_EQ(utf8::characterLength(c.text, c.at), c.length);
   }
+}
+
+TEST(WellFormed, OnlyWholeCharactersAndNoSurrogate) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"华为 😀", true},
+      {"\xEF\xBF\xBD", true},  // U+FFFD itself
+      {"a\xFF", false},
+      {"\xC0\x80", false},
+      {"\xE4\xB8", false},
+      {"\xED\xA0\x80", false},
+  };
+  for (const auto& [text, wellFormed] : cases) EXPECT_EQ(utf8::wellFormed(text), wellFormed) << text;
 }
 
 }  // namespace

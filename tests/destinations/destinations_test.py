@@ -31,6 +31,7 @@ CLI = None
 WRITE_FIXTURES = False
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
 SEED, COUNT = 7, 3
+NODE = "/soc/ethernet@ff0e0000"
 
 
 def cli(*args):
@@ -69,10 +70,6 @@ READ_BACK = {
     "kea-reservations": ([], lambda text: [r["hw-address"].upper() for r in readers.kea(text)]),
     "dhcpd-hosts": ([], lambda text: readers.addresses_in(readers.dhcpd(text))),
     "libvirt": ([], lambda text: [i.find("mac").get("address").upper() for i in readers.libvirt(text)]),
-    "device-tree": (
-        ["--set", "node=/soc/ethernet@ff0e0000"],
-        lambda text: [address for node, address in readers.device_tree(text) if node == "/soc/ethernet@ff0e0000"],
-    ),
     "uboot-env": (
         [],
         lambda text: [value.upper() for name, value in readers.uboot_environment(text).items()
@@ -120,6 +117,64 @@ class ReadersReadBackTheBatch(unittest.TestCase):
         variables = readers.uboot_environment(printed("--seed", "3", "-n", "12", "--preset", "uboot-env"))
         names = ["ethaddr"] + [f"eth{k}addr" for k in range(1, 12)]
         self.assertEqual(list(variables), names)
+
+    def test_device_tree_overlay_sets_its_node_to_its_one_address(self):
+        # Every fragment targets the one node, so an overlay of two addresses would keep only the last.
+        for local in ([], ["--local"]):
+            with self.subTest(local=local):
+                one = ("--seed", str(SEED), "-n", "1", *local)
+                text = printed(*one, "--preset", "device-tree", "--set", f"node={NODE}")
+                self.assertEqual(readers.device_tree(text), [(NODE, printed(*one).strip())])
+                assert_bits(self, [printed(*one).strip()], bool(local))
+        self.assertEqual(readers.device_tree(printed("-n", "0", "--preset", "device-tree", "--set", f"node={NODE}")), [])
+
+    def test_device_tree_more_addresses_than_the_node_are_refused(self):
+        # Refused before anything is recorded: the ledger's first unit is still free afterwards.
+        refused = [
+            (["-n", "2"], "one address an output"),
+            (["ledger", "allocate", "{folder}/one.db", "--tags", "{folder}/tags"], "give -o a name with {tag}"),
+            (["ledger", "allocate", "{folder}/one.db", "-n", "2"], "give -o a name with {tag}"),
+            (["ledger", "allocate", "{folder}/two.db", "--tag", "SN-1", "-o", "{folder}/{tag}.dts"],
+             "one address an output"),
+        ]
+        with readers.scratch() as folder:
+            Path(folder, "tags").write_text("SN-1\nSN-2\n")
+            for name, step in (("one.db", "1"), ("two.db", "2")):
+                printed("ledger", "init", os.path.join(folder, name), "--block", "70:B3:D5:12:30:00/36", "--step", step)
+            for arguments, message in refused:
+                arguments = [a.replace("{folder}", folder) for a in arguments]
+                with self.subTest(arguments=arguments):
+                    done = cli(*arguments, "--preset", "device-tree", "--set", f"node={NODE}")
+                    self.assertEqual((done.returncode, done.stdout), (2, ""), done.stderr)
+                    self.assertIn(message, done.stderr)
+            self.assertEqual(list(Path(folder).glob("*.dts")), [])
+            for name in ("one.db", "two.db"):
+                with self.subTest(unused=name):
+                    first = printed("ledger", "allocate", os.path.join(folder, name), "--tag", "probe")
+                    self.assertEqual(first.split()[0], "70:B3:D5:12:30:00")
+
+    def test_device_tree_per_ledger_unit_is_one_overlay_each(self):
+        with readers.scratch() as folder:
+            ledger = os.path.join(folder, "boards.db")
+            printed("ledger", "init", ledger, "--block", "70:B3:D5:12:30:00/36")
+            Path(folder, "serials.txt").write_text("SN-1\nSN-2\n")
+            printed("ledger", "allocate", ledger, "--tags", os.path.join(folder, "serials.txt"),
+                    "--preset", "device-tree", "--set", f"node={NODE}", "-o", os.path.join(folder, "{tag}.dts"))
+            for tag, address in (("SN-1", "70:B3:D5:12:30:00"), ("SN-2", "70:B3:D5:12:30:01")):
+                with self.subTest(tag=tag):
+                    self.assertEqual(readers.device_tree(Path(folder, f"{tag}.dts").read_text()), [(NODE, address)])
+
+    def test_uboot_env_ends_its_lines_with_lf_whatever_is_asked(self):
+        # mkenvimage keeps a CR in the value: ethaddr would be "…:E0\r", which U-Boot refuses.
+        with readers.scratch() as folder:
+            for line_end in ([], ["--crlf"]):
+                with self.subTest(line_end=line_end):
+                    written = os.path.join(folder, "env.txt")
+                    printed(*seeded("--preset", "uboot-env", *line_end, "-o", written))
+                    text = Path(written).read_bytes().decode()
+                    self.assertNotIn("\r", text)
+                    variables = readers.uboot_environment(text)
+                    self.assertEqual([value.upper() for value in variables.values()], plain_batch())
 
     def test_uboot_env_per_ledger_unit_is_one_board_each(self):
         # A unit of a ledger --step 2 is a board: ethaddr and eth1addr, one environment file each.
@@ -194,6 +249,9 @@ SPECIAL_VALUES = [
     ("routeros-macvlan", "interface", "ether1\n/system reset", None),
     ("routeros-macvlan", "interface", "", None),
     ("device-tree", "node", "/soc/../eth", None),
+    # Bytes that are not UTF-8 (given as a shell passes them) would make the XML or JSON unreadable.
+    ("libvirt", "network", "a\udcffb", None),
+    ("routeros-macvlan", "pppoe-user", "a\udcffb", None),
 ]
 REQUIRED = {"device-tree": "node=/soc/ethernet@ff0e0000", "openwrt-macvlan": "interface=eth0",
             "routeros-macvlan": "interface=ether1"}

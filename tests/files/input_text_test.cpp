@@ -77,6 +77,15 @@ TEST(ReadInputFile, GivesTheTextOrNamesWhyNot) {
   }
 }
 
+TEST(ReadInputFile, StopsAtItsBound) {
+  TempFolder folder;
+  const auto tenBytes = folder.write("ten", "0123456789");
+  EXPECT_EQ(*readInputFile(tenBytes, 10), "0123456789");
+  const FileResult<std::string> longer = readInputFile(tenBytes, 9);
+  ASSERT_FALSE(longer);
+  EXPECT_EQ(longer.error().reason, "longer than 9 bytes");
+}
+
 std::vector<std::string> linesOf(InputStream& input, LineStatus& last) {
   LineReader reader(input);
   std::vector<std::string> lines;

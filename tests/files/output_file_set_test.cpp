@@ -38,6 +38,21 @@ TEST(OutputFileSet, EveryFileIsPutInPlaceAtTheCommit) {
   EXPECT_EQ(units.folder.names(), (std::vector<std::string>{"a.env", "b.env", "c.env"}));
 }
 
+// A station's batch of boards: every temporary stays until the commit, so each needs its own
+// name (they once clashed with the set's own first hundred).
+TEST(OutputFileSet, HundredsOfFilesInOneFolder) {
+  TempFolder folder;
+  OutputFileSet set;
+  constexpr std::size_t boards = 500;  // over a hundred, under the usual 1024 open files
+  for (std::size_t i = 0; i < boards; ++i) {
+    ASSERT_TRUE(set.add(folder.path() / ("SN-" + std::to_string(i) + ".env"))) << i;
+    ASSERT_TRUE(set.write(i, std::to_string(i))) << i;
+  }
+  ASSERT_TRUE(set.commit());
+  EXPECT_EQ(folder.names().size(), boards);
+  EXPECT_EQ(TempFolder::read(folder.path() / "SN-499.env"), "499");
+}
+
 TEST(OutputFileSet, WithoutACommitNothingChanges) {
   ThreeUnits units;
   units.set = OutputFileSet();

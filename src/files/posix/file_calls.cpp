@@ -188,7 +188,7 @@ FileResult<TemporaryFile> createTemporary(const Target& target) {
   }
   const std::size_t nameLength = std::strlen(folder.name());
   for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
-    const std::filesystem::path name = temporaryName(nameLength, attempt);
+    const std::filesystem::path name = temporaryName(nameLength);
     watchTemporary(folder.descriptor(), name.c_str());
     // A new file gets what the umask leaves of 0666; a replacement starts private and takes
     // the old file's bits below, before any byte goes in.
@@ -242,7 +242,7 @@ FileResult<std::optional<std::filesystem::path>> keepBackup(const std::filesyste
   if (!folder.opened()) return systemError(errno);
   const std::size_t nameLength = std::strlen(folder.name());
   for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
-    const std::filesystem::path name = temporaryName(nameLength, attempt);
+    const std::filesystem::path name = temporaryName(nameLength);
     watchTemporary(folder.descriptor(), name.c_str());
     if (::linkat(folder.descriptor(), folder.name(), folder.descriptor(), name.c_str(), 0) == 0) {
       return std::optional(target.parent_path() / name);

@@ -137,7 +137,7 @@ FileResult<TemporaryFile> createTemporary(const Target& target) {
   const std::filesystem::path folder = target.path.parent_path();
   const std::size_t nameLength = target.path.filename().native().size();
   for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
-    const std::filesystem::path candidate = folder / temporaryName(nameLength, attempt);
+    const std::filesystem::path candidate = folder / temporaryName(nameLength);
     watchTemporary(candidate);
     // The attributes and security of a file it replaces come with ReplaceFileW.
     const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
@@ -185,7 +185,7 @@ FileResult<std::optional<std::filesystem::path>> keepBackup(const std::filesyste
   const std::size_t nameLength = target.filename().native().size();
   const std::wstring targetName = fullPath(target);
   for (int attempt = 0; attempt < attemptsAtAName; ++attempt) {
-    const std::filesystem::path candidate = folder / temporaryName(nameLength, attempt);
+    const std::filesystem::path candidate = folder / temporaryName(nameLength);
     watchTemporary(candidate);
     if (CreateHardLinkW(fullPath(candidate).c_str(), targetName.c_str(), nullptr)) {
       return std::optional(candidate);
