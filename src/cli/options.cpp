@@ -382,8 +382,9 @@ struct Parser {
         "manuf: PREFIX<TAB>SHORT<TAB>NAME, MA-M and MA-S blocks as 00:55:DA:50:00:00/28 and\n"
         "70:B3:D5:A1:20:00/36; Wireshark shows SHORT (the name's first word, at most 8 letters or\n"
         "digits) before an address's own octets. nmap: the prefix's 6, 7 or 9 hex digits, a space and\n"
-        "the name (nmap 7.93 reads the 6-digit lines only). csv: Registry,Assignment,Block,\n"
-        "Organization Name,Organization Address (empty for the built-in copy, which keeps none).\n"
+        "the name, cut to fit nmap's 127-byte lines (nmap 7.93 reads the 6-digit lines only). csv:\n"
+        "Registry,Assignment,Block,Organization Name,Organization Address (empty for the built-in\n"
+        "copy, which keeps none).\n"
         "Every registry the copy has, the CID list among them. With -o FILE the file appears only\n"
         "once it is complete.");
 

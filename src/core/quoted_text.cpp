@@ -10,11 +10,14 @@ namespace {
 
 constexpr std::size_t longestQuotedInput = 40;
 
-// C1 controls (a terminal takes U+009B as its CSI), line separators and the
-// marks that turn the direction of the text around it.
+// C1 controls (a terminal takes U+009B as its CSI), line separators, the
+// marks that turn the direction of the text around it, and the characters that
+// show nothing at all: a byte-order mark left inside a joined file or a
+// zero-width space makes a line that reads as an address fail as one.
 bool isHiddenControl(char32_t code) {
   return (code >= 0x80 && code < 0xA0) || code == 0x2028 || code == 0x2029 ||
-         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x061C ||
+         code == 0x200B || code == 0x200E || code == 0x200F || code == 0x2060 || code == 0xFEFF;
 }
 
 // Appends `text` escaped, at most `limit` characters of it; returns whether

@@ -1,9 +1,10 @@
 #pragma once
 // The one way user text (file names, tags, lines of a file, arguments) is
 // shown in messages and on terminals: control characters, the marks that turn
-// the direction of text and bytes that start no UTF-8 character come out as
-// escapes (\x1B, \u202E), so that nothing typed or stored can move the
-// cursor, retitle the window or forge a line.
+// the direction of text, characters that show nothing (\uFEFF) and bytes that
+// start no UTF-8 character come out as escapes (\x1B, \u202E), so that nothing
+// typed or stored can move the cursor, retitle the window, forge a line or hide
+// why a line was refused.
 
 #include <string>
 #include <string_view>

@@ -6,6 +6,7 @@
 
 #include "core/csv_field.h"
 #include "core/mac_block.h"
+#include "core/utf8.h"
 
 namespace macbatch {
 namespace {
@@ -76,6 +77,24 @@ void appendManufLine(std::string& out, const Assignment& assignment) {
   out += "\t" + shortText + "\t" + (longName.empty() ? shortText : longName) + "\n";
 }
 
+// nmap 7.93 reads its prefix file with a 128-byte line buffer and aborts on a longer line or a
+// prefix with no name after it, so a long name is cut at a character's end and a missing one
+// becomes the prefix's digits, as in the manuf file.
+void appendNmapLine(std::string& out, const Assignment& assignment) {
+  constexpr std::size_t longestLine = 126;  // without the line end
+  const std::string digits = hexDigits(assignment);
+  const std::string_view name = assignment.organisation.empty() ? std::string_view(digits)
+                                                                : std::string_view(assignment.organisation);
+  const std::size_t room = longestLine - digits.size() - 1;
+  std::size_t kept = 0;
+  while (kept < name.size()) {
+    const std::size_t length = std::max<std::size_t>(utf8::characterLength(name, kept), 1);
+    if (kept + length > room) break;
+    kept += length;
+  }
+  out += digits + " " + std::string(name.substr(0, kept)) + "\n";
+}
+
 void appendCsvLine(std::string& out, const Assignment& assignment, const PostalAddresses* addresses) {
   const MacAddress last = assignment.base | ((MacAddress{1} << (48 - assignment.prefixBits)) - 1);
   appendCsvField(out, registryName(assignment.kind));
@@ -119,7 +138,7 @@ std::string exportRegistry(const Registry& registry, ExportFormat format, const 
         appendManufLine(out, assignment);
         break;
       case ExportFormat::nmap:
-        out += hexDigits(assignment) + " " + std::string(assignment.organisation) + "\n";
+        appendNmapLine(out, assignment);
         break;
       case ExportFormat::csv:
         appendCsvLine(out, assignment, addresses);

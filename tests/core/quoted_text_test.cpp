@@ -29,6 +29,13 @@ TEST(QuotedText, ControlsEscapedAndInputCutBetweenCharacters) {
       {std::string(39, 'x') + "äöü", std::string("'").append(39, 'x').append("ä...'")},
       {"\x01\x02\x03x", "'\\x01\\x02\\x03x'"},
       {"华为技术有限公司", "'华为技术有限公司'"},
+      {"\xEF\xBB\xBF"
+       "00:11:22:33:44:55",
+       "'\\uFEFF00:11:22:33:44:55'"},  // the byte-order mark of a second file joined on
+      {"00:11:22:33:44:55\xE2\x80\x8B", "'00:11:22:33:44:55\\u200B'"},  // a zero-width space
+      {"a\xE2\x80\x8F"
+       "b\xD8\x9C",
+       "'a\\u200Fb\\u061C'"},  // right-to-left and Arabic letter marks
   };
   for (const Case& c : cases) EXPECT_EQ(quotedInput(c.input), c.quoted) << c.input;
 }

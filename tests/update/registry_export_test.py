@@ -25,11 +25,14 @@ CLI = None
 HEADER = "Registry,Assignment,Organization Name,Organization Address\n"
 
 # Blocks in blocks (MA-S and MA-M in the Registration Authority's MA-L), an IAB, a CID, and names
-# that need care: a comma, a '#' (a comment in manuf), letters beyond ASCII.
+# that need care: a comma, a '#' (a comment in manuf), letters beyond ASCII, none at all, and one
+# longer than nmap's line buffer (128 bytes) with a two-byte letter across its end.
+LONG_NAME = "Long" + "é" * 100
 REGISTRY = {
     "oui.csv": ['MA-L,00000C,"Cisco Systems, Inc","170 West Tasman Dr, San Jose"', "MA-L,70B3D5,IEEE Registration Authority,Road",
                 "MA-L,0055DA,IEEE Registration Authority,Road", "MA-L,0050C2,IEEE Registration Authority,Road",
-                "MA-L,AC1F6B,Société Générale 华为,Road", "MA-L,001122,Hash #1 Company,Road"],
+                "MA-L,AC1F6B,Société Générale 华为,Road", "MA-L,001122,Hash #1 Company,Road",
+                "MA-L,000001, ,Road", f"MA-L,000002,{LONG_NAME},Road"],
     "mam.csv": ["MA-M,0055DA5,Medium Block Company,Road"],
     "oui36.csv": ["MA-S,70B3D5A12,Small Block Company,Road"],
     "iab.csv": ["IAB,0050C2123,Individual Block Lab,Road"],
@@ -55,6 +58,8 @@ NMAP_NAMED = [
     ("00:00:0C:12:34:56", {"Cisco Systems, Inc"}),  # nmap's own file says "Cisco Systems"
     ("70:B3:D5:A1:2A:BC", {"Small Block Company", "IEEE Registration Authority"}),
     ("00:11:22:33:44:55", {"Hash #1 Company"}),
+    ("00:00:01:00:00:01", {"000001"}),  # a line with no name made nmap 7.93 abort
+    ("00:00:02:00:00:01", {"Long" + "é" * 57}),  # and a longer line stopped it reading the rest
 ]
 
 NMAP_PROBE = r"""
@@ -147,6 +152,7 @@ class RegistryExport(unittest.TestCase):
         self.assertIn("0AE4B1 Company ID Holder", lines)
         for line in lines:
             self.assertRegex(line, r"^([0-9A-F]{6}|[0-9A-F]{7}|[0-9A-F]{9}) \S.*$")
+            self.assertLessEqual(len((line + "\n").encode()), 127, line)
         if not shutil.which("nmap") or not shutil.which("ip") or not namespaces_allowed("-m", "-n"):
             self.skipTest("nmap pings a peer in a network namespace of its own, which needs root")
         datadir = os.path.join(self.folder, "nmap")
