@@ -861,10 +861,12 @@ class InterfaceTest(unittest.TestCase):
             # A value that fits every required setting, but those that check their value's shape.
             shaped = {"node": "/soc/ethernet@ff0e0000"}
             settings = [f"{s['name']}={shaped.get(s['name'], 'lab0')}" for s in preset["settings"] if s["required"]]
+            # A device tree's overlay sets one node, so it takes one address.
+            count = 1 if preset["name"] == "device-tree" else 3
             with self.subTest(preset=preset["name"]):
                 answer = self.driver.execute_script(
-                    "return batchOf(arguments[0])", {"count": 3, "seed": "11", "preset": preset["name"], "set": settings})
-                expected = cli("-n", "3", "--seed", "11", "--preset", preset["name"],
+                    "return batchOf(arguments[0])", {"count": count, "seed": "11", "preset": preset["name"], "set": settings})
+                expected = cli("-n", str(count), "--seed", "11", "--preset", preset["name"],
                                *[word for setting in settings for word in ("--set", setting)])
                 self.assertEqual(answer.get("text"), expected.decode(), answer)
 
