@@ -29,7 +29,6 @@ mkdir "$work/files"
 echo older >"$work/files/t.txt"
 cases=(
   "--local -n 100 --exclude /dev/zero -o $work/files/t.txt"
-  "--local -n 100 --prefix @/dev/zero -o $work/files/t.txt"
   "--local -n 100 --exclude /dev/zero"
 )
 for case in "${cases[@]}"; do
@@ -41,6 +40,14 @@ for case in "${cases[@]}"; do
   [[ $(cat "$work/files/t.txt") == older && $(ls -A "$work/files") == t.txt ]] ||
     fail "$case: the folder holds $(ls -A "$work/files")"
 done
+
+# A text given as @FILE that never ends is refused at its bound, long before the limit.
+limited --local -n 100 --prefix @/dev/zero -o "$work/files/t.txt"
+status=$?
+[[ $status == 1 ]] && grep -q "cannot read '/dev/zero': longer than" "$work/err" ||
+  fail "--prefix @/dev/zero: exit $status: $(head -c 300 "$work/err")"
+[[ $(cat "$work/files/t.txt") == older && $(ls -A "$work/files") == t.txt ]] ||
+  fail "--prefix @/dev/zero: the folder holds $(ls -A "$work/files")"
 
 # A batch far larger than the limit: distinct draws hold only their key, so it runs to its end.
 (ulimit -v $limit && exec "$cli" --local -n 30000000) >/dev/null 2>"$work/err"
