@@ -86,7 +86,10 @@ print(f"  macbatch.batch(10**6)                       {module_seconds:7.3f}   {m
 print(f"  macbatch.addresses(10**6), iterated         {iterator_seconds:7.3f}   {iterator_seconds / cli_seconds:5.2f}x the CLI")
 print(f"  pure Python: getrandbits(48), a set         {pure_seconds:7.3f}   {pure_seconds / module_seconds:5.1f}x macbatch.batch (target >= 20)")
 floor_seconds = cli_seconds + strings_seconds
-print(f"  floor: the CLI + a million str from text    {floor_seconds:7.3f}   {floor_seconds / cli_seconds:5.2f}x the CLI; pure Python {pure_seconds / floor_seconds:5.1f}x it")
+print(f"  floor: the CLI + a million str from text    {floor_seconds:7.3f}   {floor_seconds / cli_seconds:5.2f}x the CLI")
+# A module can be no faster than making its million strings: against that alone, the most the
+# pure-Python way can be slower, whatever the module's drawing costs.
+print(f"  a million str alone, made in C              {strings_seconds:7.3f}   pure Python {pure_seconds / strings_seconds:5.1f}x it at most")
 if os.environ.get("NODE_SECONDS"):
     node_seconds = float(os.environ["NODE_SECONDS"])
     print(f"  Node.js: createMacbatch(), batch(1000000)   {node_seconds:7.3f}   {node_seconds / cli_seconds:5.2f}x the CLI (target <= 3)")
