@@ -25,7 +25,7 @@ struct TemplateText {
   std::string_view text;
 };
 
-// The spec of a field, up to its closing brace.
+// What follows a field's colon ({fmt}'s format), up to its closing brace.
 inline std::string_view specBefore(fmt::format_parse_context& context) {
   const char* end = context.begin();
   while (end != context.end() && *end != '}') ++end;
