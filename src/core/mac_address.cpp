@@ -32,23 +32,25 @@ constexpr std::array<char, 512> octetDigits(const char* digits) {
 constexpr std::array<char, 512> upperOctets = octetDigits("0123456789ABCDEF");
 constexpr std::array<char, 512> lowerOctets = octetDigits("0123456789abcdef");
 
+// Which octets a separator goes before: bit n for octet n. A mask, not a group length, since a
+// division for each octet was the larger part of printing an address.
 struct Layout {
   char separator;
-  std::size_t octetsPerGroup;
+  unsigned separatorBefore;
 };
 
 constexpr Layout layoutOf(MacFormat format) {
   switch (format) {
     case MacFormat::hyphen:
-      return {'-', 1};
+      return {'-', 0b111110};
     case MacFormat::dot:
-      return {'.', 2};
+      return {'.', 0b010100};
     case MacFormat::bare:
-      return {'\0', 6};
+      return {'\0', 0};
     case MacFormat::colon:
       break;
   }
-  return {':', 1};
+  return {':', 0b111110};
 }
 
 // Hex digits in groups of groupLength, one separator between groups; the text's length fixes the
@@ -85,18 +87,24 @@ std::optional<MacAddress> parseMacAddress(std::string_view text) {
   }
 }
 
-void appendMacAddress(std::string& out, MacAddress address, MacFormat format, bool lowerCase) {
+std::size_t writeMacAddress(char* text, MacAddress address, MacFormat format, bool lowerCase) {
   const Layout layout = layoutOf(format);
-  const std::array<char, 512>& digits = lowerCase ? lowerOctets : upperOctets;
-  char text[17];
+  const char* digits = (lowerCase ? lowerOctets : upperOctets).data();
   std::size_t length = 0;
-  for (std::size_t octet = 0; octet < 6; ++octet) {
-    if (octet != 0 && octet % layout.octetsPerGroup == 0) text[length++] = layout.separator;
+  for (unsigned octet = 0; octet < 6; ++octet) {
+    if ((layout.separatorBefore >> octet) & 1) text[length++] = layout.separator;
     const std::size_t value = static_cast<std::size_t>(address >> (40 - 8 * octet)) & 0xFF;
     text[length++] = digits[2 * value];
     text[length++] = digits[2 * value + 1];
   }
-  out.append(text, length);
+  return length;
+}
+
+void appendMacAddress(std::string& out, MacAddress address, MacFormat format, bool lowerCase) {
+  // Written in place: an append of a few bytes is a call to memmove.
+  const std::size_t at = out.size();
+  out.resize(at + longestMacText);
+  out.resize(at + writeMacAddress(out.data() + at, address, format, lowerCase));
 }
 
 std::string formatMacAddress(MacAddress address, MacFormat format, bool lowerCase) {

@@ -1,6 +1,7 @@
 #pragma once
 // A 48-bit MAC address and its four printed forms.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ enum class MacFormat { colon, hyphen, dot, bare };
 std::optional<MacAddress> parseMacAddress(std::string_view text);
 
 // Upper case unless lowerCase. Bits above the 48 address bits are ignored.
+inline constexpr std::size_t longestMacText = 17;
+// Writes the text to `text` (room for longestMacText) and returns its length.
+std::size_t writeMacAddress(char* text, MacAddress address, MacFormat format, bool lowerCase = false);
 void appendMacAddress(std::string& out, MacAddress address, MacFormat format, bool lowerCase = false);
 std::string formatMacAddress(MacAddress address, MacFormat format, bool lowerCase = false);
 
