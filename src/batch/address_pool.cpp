@@ -86,6 +86,15 @@ MacAddress AddressPool::addressAt(std::uint64_t index) const {
   return ranges_[range].first + (index - rangeStarts_[range]);
 }
 
+void AddressPool::toAddresses(std::span<std::uint64_t> indices) const {
+  if (sameSizeBits_ >= 0 && !local_) {
+    const std::uint64_t offsetMask = (std::uint64_t{1} << sameSizeBits_) - 1;
+    for (std::uint64_t& index : indices) index = ranges_[index >> sameSizeBits_].first + (index & offsetMask);
+    return;
+  }
+  for (std::uint64_t& index : indices) index = addressAt(index);
+}
+
 std::optional<std::uint64_t> AddressPool::indexOf(MacAddress address) const {
   address &= macAddressMask;
   if (local_) {

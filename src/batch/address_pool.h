@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/address_kind.h"
@@ -30,6 +31,8 @@ class AddressPool {
 
   std::uint64_t size() const { return size_; }
   MacAddress addressAt(std::uint64_t index) const;
+  // Each index of `indices` replaced by its address.
+  void toAddresses(std::span<std::uint64_t> indices) const;
   std::optional<std::uint64_t> indexOf(MacAddress address) const;
 
   bool isLocal() const { return local_; }

@@ -1,5 +1,7 @@
 #include "batch/batch_layout.h"
 
+#include <algorithm>
+
 #include "batch/address_description.h"
 #include "batch/json_text.h"
 
@@ -103,6 +105,31 @@ void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organ
   }
   started_ = true;
   writer_.flushWhenFull();
+}
+
+void BatchPrinter::addEach(std::span<const MacAddress> addresses) {
+  const bool bare = !layout_.binary && !layout_.templated && !layout_.json && !layout_.showVendor;
+  std::size_t next = 0;
+  // The first address carries the prefix of a wrapped batch.
+  for (; next < addresses.size() && (!bare || !started_); ++next) {
+    if (stopped()) return;
+    add(addresses[next], std::nullopt);
+  }
+  const std::size_t width = formatMacAddress(0, layout_.format).size() + separator_.size();
+  while (next < addresses.size() && !stopped()) {
+    std::string& out = writer_.buffer();
+    const std::size_t room = (std::max(out.size(), BufferedWriter::capacity) - out.size()) / width;
+    const std::size_t taken = std::min(std::max<std::size_t>(room, 1), addresses.size() - next);
+    std::size_t at = out.size();
+    out.resize(at + taken * width);
+    for (const MacAddress address : addresses.subspan(next, taken)) {
+      at += writeMacAddress(out.data() + at, address, layout_.format, layout_.lowerCase);
+      at += separator_.copy(out.data() + at, separator_.size());
+    }
+    next += taken;
+    added_ += taken;
+    writer_.flushWhenFull();
+  }
 }
 
 WriteStatus BatchPrinter::finish() {

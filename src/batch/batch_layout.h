@@ -56,6 +56,10 @@ class BatchPrinter {
   // The kind (see appendKindText) follows with showKind, and always in JSON.
   void add(MacAddress address, std::optional<std::string_view> organisation, const RegistryMatch& match = {},
            const UnitDetails& unit = {});
+  // Each address in turn as add(address, std::nullopt) prints it. Where that is the bare
+  // address and its separator, they are written straight into the buffer, a buffer's worth
+  // at a time, without add()'s call and choices for each.
+  void addEach(std::span<const MacAddress> addresses);
   // Ends the batch and hands everything on. An empty batch prints nothing
   // (JSON: an empty array).
   WriteStatus finish();

@@ -1,6 +1,8 @@
 #include "batch/batch_request.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "batch/request_text.h"
 #include "core/quoted_text.h"
@@ -96,9 +98,25 @@ MacAddress BatchDraw::next() {
   return source_->pool().addressAt(sampler_.next());
 }
 
+void BatchDraw::nextEach(std::span<MacAddress> out) {
+  sampler_.nextEach(out);
+  source_->pool().toAddresses(out);
+  made_ += out.size();
+}
+
 void BatchDraw::printNext(BatchPrinter& printer, std::uint64_t most) {
   const std::uint64_t end = made_ + std::min(most, count_ - made_);
-  while (made_ < end && !printer.stopped()) print(printer, *source_, next());
+  if (printer.namesAddresses()) {
+    while (made_ < end && !printer.stopped()) print(printer, *source_, next());
+    return;
+  }
+  // Bare addresses go to the printer a few thousand at a time, which writes them several times faster.
+  std::array<MacAddress, 4096> drawn;
+  while (made_ < end && !printer.stopped()) {
+    const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(drawn.size(), end - made_));
+    nextEach(std::span(drawn).first(taken));
+    printer.addEach(std::span(drawn).first(taken));
+  }
 }
 
 void BatchDraw::print(BatchPrinter& printer, const AddressSource& source, MacAddress address) {

@@ -70,6 +70,8 @@ class BatchDraw {
 
   // The next address; at most count() of them.
   MacAddress next();
+  // The next out.size() addresses (no more than are left), the same as next() gives one by one.
+  void nextEach(std::span<MacAddress> out);
   // Prints up to `most` more addresses; stops early once the printer has stopped.
   void printNext(BatchPrinter& printer, std::uint64_t most);
   // Prints an address of the source with its organisation, where the printer shows one.

@@ -48,6 +48,25 @@ std::uint64_t UniqueSampler::next() {
   return skipExcluded(ready_[readyAt_++]);
 }
 
+void UniqueSampler::nextEach(std::span<std::uint64_t> out) {
+  for (std::size_t i = 0; i < out.size();) {
+    if (!order_ || readyAt_ == readyCount_) {
+      out[i++] = next();
+      continue;
+    }
+    const std::size_t taken = std::min(readyCount_ - readyAt_, out.size() - i);
+    const std::span<const std::uint64_t> ready = std::span(ready_).subspan(readyAt_, taken);
+    if (excludedLessRank_.empty()) {
+      std::copy(ready.begin(), ready.end(), out.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      std::transform(ready.begin(), ready.end(), out.begin() + static_cast<std::ptrdiff_t>(i),
+                     [this](std::uint64_t position) { return skipExcluded(position); });
+    }
+    readyAt_ += taken;
+    i += taken;
+  }
+}
+
 std::uint64_t UniqueSampler::skipExcluded(std::uint64_t position) const {
   // excluded[i] - i counts the free indices below excluded[i]; every excluded
   // index with at most `position` free ones below it lies before the answer.

@@ -26,6 +26,8 @@ class UniqueSampler {
 
   // One of the first `count` indices; more is a programming error.
   std::uint64_t next();
+  // The next out.size() indices, the same as next() gives one by one.
+  void nextEach(std::span<std::uint64_t> out);
 
  private:
   // Positions count the indices that are not excluded. Distinct ones are the

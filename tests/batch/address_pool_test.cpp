@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace macbatch {
 namespace {
@@ -129,4 +130,23 @@ TEST(AddressPool, LocalAddressesOfOneQuadrant) {
 }
 
 }  // namespace
+TEST(AddressPool, ToAddressesGivesWhatAddressAtGives) {
+  // Prefixes of one size, blocks of several, local addresses, and one quadrant of them.
+  const AddressPool pools[] = {
+      AddressPool::ofPrefixes({0x001122, 0x000C29, 0xACDE48}),
+      AddressPool::ofBlocks({prefixBlock(0x70B3D5'000000, 24), prefixBlock(0x0050C2'123000, 36)}),
+      AddressPool::locallyAdministered(),
+      AddressPool::locallyAdministered(SlapQuadrant::eli),
+  };
+  for (const AddressPool& pool : pools) {
+    std::vector<std::uint64_t> indices;
+    for (std::uint64_t index = 0; index < pool.size(); index += pool.size() / 97 + 1) indices.push_back(index);
+    indices.push_back(pool.size() - 1);
+    std::vector<MacAddress> addresses = indices;
+    pool.toAddresses(addresses);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+      EXPECT_EQ(addresses[i], pool.addressAt(indices[i])) << pool.size() << " " << indices[i];
+  }
+}
+
 }  // namespace macbatch

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,84 @@ TEST(BatchPrinter, LayoutsOfAddressesAndOrganisations) {
        "00:11:22:AA:BB:CC\tunknown\tuniversal unicast\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(print(layoutWith(c.change), entries), c.expected) << c.name;
+}
+
+// Takes the first `parts` writes, then closes as a pipe whose reader has gone.
+class ClosingSink final : public ByteSink {
+ public:
+  explicit ClosingSink(int parts) : partsLeft_(parts) {}
+  WriteStatus write(std::string_view bytes) override {
+    if (partsLeft_-- <= 0) return WriteStatus::closed;
+    text_ += bytes;
+    return WriteStatus::ok;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  int partsLeft_;
+  std::string text_;
+};
+
+TEST(BatchPrinter, AddEachPrintsWhatAddPrintsOneByOne) {
+  // More addresses than the buffer holds, handed over in uneven parts, in every layout; and a
+  // reader that goes away after two buffers gets the same bytes either way.
+  std::vector<MacAddress> addresses(30000);
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    addresses[i] = (i * 0x9E37'79B9'7F4A'7C15ull) & macAddressMask;
+    entries.push_back({addresses[i], std::nullopt});
+  }
+  struct Case {
+    const char* name;
+    void (*change)(BatchLayout&);
+  };
+  const Case cases[] = {
+      {"one a line", [](BatchLayout&) {}},
+      {"hyphen lower",
+       [](BatchLayout& l) {
+         l.format = MacFormat::hyphen;
+         l.lowerCase = true;
+       }},
+      {"dot", [](BatchLayout& l) { l.format = MacFormat::dot; }},
+      {"bare, CR LF",
+       [](BatchLayout& l) {
+         l.format = MacFormat::bare;
+         l.lineEnd = "\r\n";
+       }},
+      {"joined by a long separator", [](BatchLayout& l) { l.separator.emplace("\",\"\")"); }},
+      {"the window's, joined", [](BatchLayout& l) { l = windowLayout(true); }},
+      {"the window's, one a line", [](BatchLayout& l) { l = windowLayout(false); }},
+      {"vendor column", [](BatchLayout& l) { l.showVendor = true; }},
+      {"JSON", [](BatchLayout& l) { l.json = true; }},
+      {"binary", [](BatchLayout& l) { l.binary = true; }},
+  };
+  const auto addEach = [&](const BatchLayout& layout, ByteSink& sink) {
+    BatchPrinter printer(layout, sink);
+    std::span<const MacAddress> rest(addresses);
+    for (const std::size_t part : {1, 4095, 3}) {
+      printer.addEach(rest.first(part));
+      rest = rest.subspan(part);
+    }
+    printer.addEach(rest);
+    return printer.finish();
+  };
+  for (const Case& c : cases) {
+    const BatchLayout layout = layoutWith(c.change);
+    StringSink whole;
+    EXPECT_EQ(addEach(layout, whole), WriteStatus::ok) << c.name;
+    EXPECT_EQ(whole.text(), print(layout, entries)) << c.name;
+
+    ClosingSink closing(2), closingOneByOne(2);
+    EXPECT_EQ(addEach(layout, closing), WriteStatus::closed) << c.name;
+    BatchPrinter printer(layout, closingOneByOne);
+    for (const MacAddress address : addresses) {
+      if (printer.stopped()) break;
+      printer.add(address, std::nullopt);
+    }
+    EXPECT_EQ(printer.finish(), WriteStatus::closed) << c.name;
+    EXPECT_EQ(closing.text(), closingOneByOne.text()) << c.name;
+    EXPECT_LT(closing.text().size(), whole.text().size()) << c.name;
+  }
 }
 
 TEST(BatchPrinter, AnEmptyBatchPrintsNothingButAnEmptyJsonArray) {

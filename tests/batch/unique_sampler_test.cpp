@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "batch/seeded_random.h"
@@ -51,6 +52,25 @@ TEST(UniqueSampler, DrawsDistinctIndicesThatAreNotExcluded) {
     for (const std::uint64_t index : drawn) {
       EXPECT_LT(index, c.poolSize) << c.name;
       EXPECT_FALSE(std::binary_search(c.excluded.begin(), c.excluded.end(), index)) << c.name << " " << index;
+    }
+  }
+}
+
+TEST(UniqueSampler, NextEachGivesWhatNextGivesOneByOne) {
+  // Parts that start and end inside and across the sampler's look-ahead, and draws that may repeat.
+  for (const bool distinct : {true, false}) {
+    for (const DistinctCase& c : distinctCases) {
+      SeededRandom random(31);
+      UniqueSampler sampler(c.poolSize, c.excluded, c.count, distinct, random);
+      std::vector<std::uint64_t> drawn(c.count);
+      std::span<std::uint64_t> rest(drawn);
+      for (const std::size_t part : {std::size_t{1}, std::size_t{300}, std::size_t{5}}) {
+        const std::size_t taken = std::min(part, rest.size());
+        sampler.nextEach(rest.first(taken));
+        rest = rest.subspan(taken);
+      }
+      sampler.nextEach(rest);
+      EXPECT_EQ(drawn, draw(c.poolSize, c.excluded, c.count, distinct, 31)) << c.name << " " << distinct;
     }
   }
 }
