@@ -8,8 +8,11 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,7 @@ class BatchRun {
     if (!chosen)
       refuse("format", quotedText(format) + " is not a format (" + std::string(macFormatChoices()) + ")");
     format_ = *chosen;
+    width_ = static_cast<Py_ssize_t>(formatMacAddress(0, format_).size());
     if (seed.is_none()) {
       random_ = std::make_unique<SystemBytes>();
     } else {
@@ -153,15 +157,8 @@ class BatchRun {
 
   bool done() const { return draw_->made() == count_; }
 
-  // The next address as a Python str (ASCII, made without decoding).
-  PyObject* next() {
-    text_.clear();
-    appendMacAddress(text_, draw_->next(), format_, lower_);
-    PyObject* made = PyUnicode_New(static_cast<Py_ssize_t>(text_.size()), 127);
-    if (!made) throw py::error_already_set();
-    std::memcpy(PyUnicode_DATA(made), text_.data(), text_.size());
-    return made;
-  }
+  // The next address as a Python str.
+  PyObject* next() { return text(draw_->next()); }
 
   py::list all() {
     // MemoryError, as Python gives for any list too long to hold, not pybind11's RuntimeError.
@@ -169,10 +166,15 @@ class BatchRun {
     PyObject* made = PyList_New(static_cast<Py_ssize_t>(count_));
     if (!made) throw py::error_already_set();
     py::list list = py::reinterpret_steal<py::list>(made);
-    for (std::uint64_t i = 0; i < count_; ++i) {
+    std::array<MacAddress, drawnAtOnce> drawn;
+    for (std::uint64_t i = 0; i < count_;) {
       // Ctrl-C ends a long batch as it ends any Python loop; the list's empty places are no harm.
-      if (i % signalCheckInterval == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
-      PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), next());
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      const std::span<MacAddress> part =
+          std::span(drawn).first(static_cast<std::size_t>(std::min<std::uint64_t>(drawn.size(), count_ - i)));
+      draw_->nextEach(part);
+      for (const MacAddress address : part)
+        PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i++), text(address));
     }
     return list;
   }
@@ -180,12 +182,21 @@ class BatchRun {
  private:
   std::uint64_t count_ = 0;
   MacFormat format_ = MacFormat::colon;
+  Py_ssize_t width_ = 0;
   bool lower_;
   std::unique_ptr<RandomSource> random_;
   std::unique_ptr<AddressSource> source_;
   std::unique_ptr<BatchDraw> draw_;
-  std::string text_;
-  static constexpr std::uint64_t signalCheckInterval = 1 << 16;
+  // Addresses drawn for the list at once, between looks for Ctrl-C.
+  static constexpr std::size_t drawnAtOnce = 4096;
+
+  // An address as a Python str, written in place (ASCII: every format has one width).
+  PyObject* text(MacAddress address) const {
+    PyObject* made = PyUnicode_New(width_, 127);
+    if (!made) throw py::error_already_set();
+    writeMacAddress(static_cast<char*>(PyUnicode_DATA(made)), address, format_, lower_);
+    return made;
+  }
 };
 
 // The organisation that owns the address, and its block, as --lookup names them; none for an
