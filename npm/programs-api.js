@@ -3,6 +3,12 @@
 // names of the Python module. Nothing here makes, checks or prints an address:
 // every answer is the page's, so a seed gives the bytes macbatch-cli prints.
 
+// The text of a batch's bytes, which are ASCII: Node.js makes it from Latin-1
+// (the same for ASCII) several times faster than a TextDecoder checks UTF-8.
+const asciiText = typeof Buffer === 'function'
+  ? (bytes) => Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength).toString('latin1')
+  : (bytes) => new TextDecoder().decode(bytes);
+
 // The lines of a batch's text. Every address of one format has the same
 // width, and cutting at it takes half the time of split() on a million lines.
 function linesOfBatch(text) {
@@ -34,7 +40,13 @@ async function createMacbatchForPrograms(moduleOptions) {
     MacbatchError: page.MacbatchError,
     // The addresses, one string each, as macbatch-cli prints them one a line.
     batch(count, options) {
-      return linesOfBatch(page.batch(request(count, options, batchOptions)));
+      const run = page.start(request(count, options, batchOptions));
+      try {
+        run.step(run.count);
+        return linesOfBatch(asciiText(run.printView({})));
+      } finally {
+        run.close();
+      }
     },
     // The same batch as one text in any of the page's layouts (joined, wrapped, JSON, with vendors).
     text: (count, options) => page.batch(request(count, options, null)),

@@ -163,6 +163,9 @@ async function createMacbatch(moduleOptions) {
       made: () => run.made(),
       step: (most) => run.step(most),
       print: (layout) => run.print(printing(layout)),
+      // The same bytes as a view of the module's memory, without a copy: good only until the next
+      // call on this batch or close(), so read it at once.
+      printView: (layout) => run.printView(printing(layout)),
       // How many bytes print(layout) gives once every address is drawn (-1: not known before).
       printedSize: (layout) => run.printedSize(printing(layout)),
       // At least that many bytes, where the exact number is not known before (a template's text).
@@ -190,7 +193,7 @@ async function createMacbatch(moduleOptions) {
       const run = start(options);
       try {
         run.step(run.count);
-        return decoder.decode(run.print({}));
+        return decoder.decode(run.printView({}));
       } finally {
         run.close();
       }

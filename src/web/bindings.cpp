@@ -5,6 +5,7 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -156,6 +157,13 @@ class BatchRun {
   val print(const val& layout) const {
     return bytesOf(batch_ ? batch_->print(layoutOf(layout)) : std::string());
   }
+  // The same bytes without a copy: a view of the module's memory, good until the run is called
+  // again or closed. A million addresses are 18 MB, which a caller decodes once.
+  val printView(const val& layout) {
+    printed_ = batch_ ? batch_->print(layoutOf(layout)) : std::string();
+    return val(emscripten::typed_memory_view(printed_.size(),
+                                             reinterpret_cast<const std::uint8_t*>(printed_.data())));
+  }
   // How many bytes print(layout) gives once every address is drawn, or -1 where that is not known.
   double printedSize(const val& layout) const {
     const std::optional<std::uint64_t> size = batch_ ? batch_->printedSize(layoutOf(layout)) : std::nullopt;
@@ -190,6 +198,7 @@ class BatchRun {
   FieldProblem problem_;
   std::unique_ptr<WebBatch> batch_;
   std::optional<TemplateLayout> templated_;
+  std::string printed_;
 };
 
 // A text the page read (a file's bytes, or the pasted lines as UTF-8), read as a file is, telling
@@ -356,6 +365,7 @@ EMSCRIPTEN_BINDINGS(macbatch) {
       .function("made", &BatchRun::made)
       .function("count", &BatchRun::count)
       .function("print", &BatchRun::print)
+      .function("printView", &BatchRun::printView)
       .function("printedSize", &BatchRun::printedSize)
       .function("leastPrintedSize", &BatchRun::leastPrintedSize)
       .function("printInParts", &BatchRun::printInParts)

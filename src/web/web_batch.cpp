@@ -144,7 +144,9 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
 
 std::uint64_t WebBatch::step(std::uint64_t most) {
   const std::uint64_t end = std::min(made() + most, count());
-  while (made() < end) addresses_.push_back(draw_->next());
+  const std::size_t had = addresses_.size();
+  addresses_.resize(static_cast<std::size_t>(end));
+  draw_->nextEach(std::span(addresses_).subspan(had));
   return made();
 }
 
@@ -161,6 +163,10 @@ std::string WebBatch::print(BatchLayout layout) const {
 
 WriteStatus WebBatch::print(BatchLayout layout, ByteSink& sink) const {
   BatchPrinter printer(std::move(layout), sink);
+  if (!printer.namesAddresses()) {
+    printer.addEach(addresses_);
+    return printer.finish();
+  }
   for (const MacAddress address : addresses_) {
     if (printer.stopped()) break;
     BatchDraw::print(printer, *source_, address);
