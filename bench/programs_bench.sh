@@ -21,7 +21,7 @@ export MACBATCH_CLI=$cli PYTHONPATH=$build/src/python${PYTHONPATH:+:$PYTHONPATH}
 package=${MACBATCH_NPM_PACKAGE:-build/web/npm/package}
 NODE_SECONDS= NODE_FLOOR=
 if [[ -f $package/index.cjs ]] && command -v node >/dev/null; then
-  read -r NODE_SECONDS _ NODE_FLOOR < <(node bench/npm_bench.mjs "$package")
+  read -r NODE_SECONDS _ NODE_FLOOR < <(node --expose-gc bench/npm_bench.mjs "$package")
 fi
 export NODE_SECONDS NODE_FLOOR
 
@@ -30,7 +30,7 @@ import os, random, resource, subprocess, time
 
 import macbatch
 
-COUNT, RUNS = 10**6, 3
+COUNT, RUNS = 10**6, 7
 CLI = os.environ["MACBATCH_CLI"]
 
 
@@ -75,21 +75,15 @@ cli_seconds = child_best([CLI, "-n", str(COUNT)])
 module_seconds = best(lambda: macbatch.batch(COUNT))
 iterator_seconds = best(lambda: sum(1 for _ in macbatch.addresses(COUNT)))
 pure_seconds = best(lambda: pure_python(COUNT))
-# The floor under any module: the CLI's own draw and print, plus Python making a million strings
-# in C from text already made (bytes decoded and split, no Python loop).
-printed = subprocess.run([CLI, "-n", str(COUNT)], capture_output=True, check=True).stdout
-strings_seconds = best(lambda: printed.decode().split())
-
+# The floor under the module: the same million str made and listed with next to nothing drawn
+# (one address, which may repeat). No module that hands out str objects makes them for less.
+strings_seconds = best(lambda: macbatch.batch(COUNT, pool=["00:11:22:33:44:55/48"], distinct=False, seed=1))
 print(f"processor seconds for {COUNT} addresses, best of {RUNS}")
 print(f"  macbatch-cli -n {COUNT} to a pipe          {cli_seconds:7.3f}")
 print(f"  macbatch.batch(10**6)                       {module_seconds:7.3f}   {module_seconds / cli_seconds:5.2f}x the CLI (target <= 3)")
 print(f"  macbatch.addresses(10**6), iterated         {iterator_seconds:7.3f}   {iterator_seconds / cli_seconds:5.2f}x the CLI")
 print(f"  pure Python: getrandbits(48), a set         {pure_seconds:7.3f}   {pure_seconds / module_seconds:5.1f}x macbatch.batch (target >= 20)")
-floor_seconds = cli_seconds + strings_seconds
-print(f"  floor: the CLI + a million str from text    {floor_seconds:7.3f}   {floor_seconds / cli_seconds:5.2f}x the CLI")
-# A module can be no faster than making its million strings: against that alone, the most the
-# pure-Python way can be slower, whatever the module's drawing costs.
-print(f"  a million str alone, made in C              {strings_seconds:7.3f}   pure Python {pure_seconds / strings_seconds:5.1f}x it at most")
+print(f"  floor: a million str, nothing drawn        {strings_seconds:7.3f}   pure Python {pure_seconds / strings_seconds:5.1f}x it at most")
 if os.environ.get("NODE_SECONDS"):
     node_seconds = float(os.environ["NODE_SECONDS"])
     print(f"  Node.js: createMacbatch(), batch(1000000)   {node_seconds:7.3f}   {node_seconds / cli_seconds:5.2f}x the CLI (target <= 3)")
