@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,9 +149,15 @@ class BatchRun {
   }
   std::string problemField() const { return problem_.field; }
   std::string problemMessage() const { return problem_.message; }
-  // Counts fit a double exactly: the page holds far fewer than 2^53 addresses.
+  // Counts fit a double exactly: the page holds far fewer than 2^53 addresses. A step past
+  // 2^64 (Infinity) draws every address left; below 1 (NaN), none: a double out of a whole
+  // number's range has no conversion of its own.
   double step(double most) {
-    return batch_ ? static_cast<double>(batch_->step(static_cast<std::uint64_t>(most))) : 0;
+    constexpr double beyondWholeNumbers = 18446744073709551616.0;  // 2^64
+    const std::uint64_t steps = most >= beyondWholeNumbers ? std::numeric_limits<std::uint64_t>::max()
+                                : most >= 1                ? static_cast<std::uint64_t>(most)
+                                                           : 0;
+    return batch_ ? static_cast<double>(batch_->step(steps)) : 0;
   }
   double made() const { return batch_ ? static_cast<double>(batch_->made()) : 0; }
   double count() const { return batch_ ? static_cast<double>(batch_->count()) : 0; }

@@ -143,7 +143,8 @@ std::variant<std::unique_ptr<WebBatch>, FieldProblem> WebBatch::start(
 }
 
 std::uint64_t WebBatch::step(std::uint64_t most) {
-  const std::uint64_t end = std::min(made() + most, count());
+  // Not made() + most, which a step of nearly 2^64 takes round past zero and below made().
+  const std::uint64_t end = made() + std::min(most, count() - made());
   const std::size_t had = addresses_.size();
   addresses_.resize(static_cast<std::size_t>(end));
   draw_->nextEach(std::span(addresses_).subspan(had));

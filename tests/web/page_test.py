@@ -768,6 +768,18 @@ class InterfaceTest(unittest.TestCase):
                   self.postMessage(mb.presets);
                   return;
                 }
+                if (event.data.steps) {
+                  try {
+                    const run = mb.start(event.data.options);
+                    const made = event.data.steps.map((most) => run.step(most));
+                    const text = new TextDecoder().decode(run.print({}));
+                    run.close();
+                    self.postMessage({made, text});
+                  } catch (error) {
+                    self.postMessage({error: String(error)});
+                  }
+                  return;
+                }
                 try {
                   self.postMessage({text: mb.batch(event.data)});
                 } catch (error) {
@@ -852,6 +864,24 @@ class InterfaceTest(unittest.TestCase):
                     self.assertEqual(answer.get("field"), field, answer)
                     if expected is not None:  # the command line refuses it with the same words
                         self.assertIn(answer["message"], expected)
+
+    def test_steps_of_any_size_draw_at_most_what_is_left(self):
+        # A step past what is left once took its end past 2^64 and back below the addresses drawn.
+        cases = [
+            # (the steps, how many are drawn after each)
+            ("[3000, 2**64 - 2048]", [3000, 5000]),
+            ("[3000, 2**64, 1]", [3000, 5000, 5000]),
+            ("[3000, Infinity]", [3000, 5000]),
+            ("[4999, Number.MAX_VALUE, 2**53]", [4999, 5000, 5000]),
+            ("[3000, -1, NaN, 0, 1]", [3000, 3000, 3000, 3000, 3001]),
+        ]
+        batch = cli("-n", "5000", "--seed", "1").decode().splitlines(keepends=True)
+        for steps, made in cases:
+            with self.subTest(steps=steps):
+                answer = self.driver.execute_script(
+                    f"return batchOf({{steps: {steps}, options: {{count: 5000, seed: 1}}}})")
+                self.assertEqual(answer.get("made"), made, answer)
+                self.assertEqual(answer["text"], "".join(batch[:made[-1]]))
 
     def test_every_preset_gives_what_the_command_line_gives(self):
         presets = self.driver.execute_script("return batchOf('presets')")
