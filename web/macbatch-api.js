@@ -164,7 +164,8 @@ async function createMacbatch(moduleOptions) {
       step: (most) => run.step(most),
       print: (layout) => run.print(printing(layout)),
       // The same bytes as a view of the module's memory, without a copy: good only until the next
-      // call on this batch or close(), so read it at once.
+      // call on this batch or close(), and until any call into the module (another batch, a lookup)
+      // grows its memory, which leaves the view empty: so read it at once.
       printView: (layout) => run.printView(printing(layout)),
       // How many bytes print(layout) gives once every address is drawn (-1: not known before).
       printedSize: (layout) => run.printedSize(printing(layout)),

@@ -165,7 +165,7 @@ class BatchRun {
     return bytesOf(batch_ ? batch_->print(layoutOf(layout)) : std::string());
   }
   // The same bytes without a copy: a view of the module's memory, good until the run is called
-  // again or closed. A million addresses are 18 MB, which a caller decodes once.
+  // again or closed, or the memory grows. A million addresses are 18 MB, which a caller decodes once.
   val printView(const val& layout) {
     printed_ = batch_ ? batch_->print(layoutOf(layout)) : std::string();
     return val(emscripten::typed_memory_view(printed_.size(),
