@@ -8,12 +8,20 @@
 namespace macbatch {
 namespace {
 
-// The finaliser of SplitMix64: a bijection on 64 bits with full avalanche.
-constexpr std::uint64_t mix(std::uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xBF58'476D'1CE4'E5B9ull;
+// The finaliser of SplitMix64 after its first step: mixing z is mixFolded(z ^ (z >> 30)).
+constexpr std::uint64_t mixFolded(std::uint64_t z) {
+  z *= 0xBF58'476D'1CE4'E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D0'49BB'1331'11EBull;
   return z ^ (z >> 31);
 }
+
+// The finaliser of SplitMix64: a bijection on 64 bits with full avalanche.
+constexpr std::uint64_t mix(std::uint64_t z) { return mixFolded(z ^ (z >> 30)); }
+
+// A half of the network is below 2^30 (see largestDomain), so that (half ^ key) >> 30 is
+// key >> 30: the first step of mixing half ^ key is half ^ foldedKey(key), one shift and one
+// xor less for each block in each round.
+constexpr std::uint64_t foldedKey(std::uint64_t key) { return key ^ (key >> 30); }
 
 constexpr std::uint64_t goldenGamma = 0x9E37'79B9'7F4A'7C15ull;
 
@@ -31,9 +39,14 @@ std::uint64_t drawBelow(std::uint64_t& stream, std::uint32_t bound) {
 // the last: their multiplies overlap, and nothing goes through memory between rounds. Six at a
 // time took 30 % less time than every block of a step round by round through arrays.
 struct Network {
-  const std::array<std::uint64_t, KeyedPermutation::rounds>& roundKeys;
+  std::array<std::uint64_t, KeyedPermutation::rounds> foldedKeys;
   int lowBits;
   int highBits;
+
+  Network(const std::array<std::uint64_t, KeyedPermutation::rounds>& roundKeys, int low, int high)
+      : lowBits(low), highBits(high) {
+    for (std::size_t round = 0; round < foldedKeys.size(); ++round) foldedKeys[round] = foldedKey(roundKeys[round]);
+  }
 
   template <std::size_t count>
   void encrypt(std::uint64_t* blocks) const {
@@ -49,11 +62,11 @@ struct Network {
     }
 #pragma GCC unroll 8
     for (int round = 0; round < KeyedPermutation::rounds; ++round) {
-      const std::uint64_t roundKey = roundKeys[round];
+      const std::uint64_t roundKey = foldedKeys[round];
       const std::uint64_t writtenMask = writtenMasks[round % 2];
 #pragma GCC unroll 8
       for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t mixed = high[i] ^ (mix(low[i] ^ roundKey) & writtenMask);
+        const std::uint64_t mixed = high[i] ^ (mixFolded(low[i] ^ roundKey) & writtenMask);
         high[i] = low[i];
         low[i] = mixed;
       }
@@ -67,6 +80,7 @@ struct Network {
 
 KeyedPermutation::KeyedPermutation(std::uint64_t domainSize, std::array<std::uint64_t, 4> key)
     : size_(domainSize) {
+  assert(domainSize <= largestDomain && "a domain wider than the network's halves allow");
   // Each round key depends on the size and on every key word before it, so
   // that sizes and keys that differ give unrelated orders.
   std::uint64_t chain = mix(domainSize + goldenGamma);

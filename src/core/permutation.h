@@ -42,7 +42,10 @@ class KeyedPermutation {
  public:
   static constexpr int rounds = 8;
   static constexpr std::uint64_t exactShuffleLimit = 256;
+  // Every MAC address and then some: the network's halves stay below 2^30, which its rounds rely on.
+  static constexpr std::uint64_t largestDomain = std::uint64_t{1} << 60;
 
+  // domainSize: at most largestDomain.
   KeyedPermutation(std::uint64_t domainSize, std::array<std::uint64_t, 4> key);
 
   std::uint64_t size() const { return size_; }
