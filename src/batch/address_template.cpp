@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "batch/template_formatters.h"
 #include "core/quoted_text.h"
@@ -317,15 +320,88 @@ std::optional<TemplateProblem> settingProblem(const TemplateSetting& setting,
   return std::nullopt;
 }
 
+// Writes one address's text from a template whose every piece has a width known when it was
+// compiled, with room for it made beforehand: no call, and no check of room, for each piece.
+class TextCursor {
+ public:
+  explicit TextCursor(char* at) : end_(at) {}
+
+  void append(const char* text, std::size_t length) {
+    // The pieces are a few bytes each: a byte at a time beats a call to memcpy.
+    if (length > 16) {
+      std::memcpy(end_, text, length);
+      end_ += length;
+      return;
+    }
+    for (const char* last = text + length; text != last; ++text) *end_++ = *text;
+  }
+  void append(const char* first, const char* last) { append(first, static_cast<std::size_t>(last - first)); }
+  TextCursor& operator+=(std::string_view text) {
+    append(text.data(), text.size());
+    return *this;
+  }
+  TextCursor& operator+=(char c) {
+    *end_++ = c;
+    return *this;
+  }
+  char* end() const { return end_; }
+  void advance(std::size_t length) { end_ += length; }
+
+ private:
+  char* end_;
+};
+
+void appendMac(std::string& out, MacAddress address, MacFormat form, bool lowerCase) {
+  appendMacAddress(out, address, form, lowerCase);
+}
+void appendMac(TextCursor& out, MacAddress address, MacFormat form, bool lowerCase) {
+  out.advance(writeMacAddress(out.end(), address, form, lowerCase));
+}
+
 // As {fmt} pads a number: right unless asked otherwise, a centred one with the odd fill after.
-void appendPadded(std::string& out, std::uint64_t number, const DigitPadding& padding) {
-  char digits[20];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  const std::size_t length = static_cast<std::size_t>(end - digits);
+// The decimal digits of a count, written from the end of `digits`: without first counting them,
+// which took std::to_chars as long again.
+std::string_view decimalText(std::uint64_t number, std::array<char, 20>& digits) {
+  static constexpr auto pairs = [] {
+    std::array<char, 200> both{};
+    for (int i = 0; i < 100; ++i) {
+      both[2 * i] = static_cast<char>('0' + i / 10);
+      both[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return both;
+  }();
+  char* start = digits.data() + digits.size();
+  // Four digits for each division of the whole number, whose results each wait for the last.
+  while (number >= 10000) {
+    const auto four = static_cast<unsigned>(number % 10000);
+    number /= 10000;
+    start -= 4;
+    std::memcpy(start, pairs.data() + 2 * (four / 100), 2);
+    std::memcpy(start + 2, pairs.data() + 2 * (four % 100), 2);
+  }
+  if (number >= 100) {
+    start -= 2;
+    std::memcpy(start, pairs.data() + 2 * (number % 100), 2);
+    number /= 100;
+  }
+  if (number >= 10) {
+    start -= 2;
+    std::memcpy(start, pairs.data() + 2 * number, 2);
+  } else {
+    *--start = static_cast<char>('0' + number);
+  }
+  return {start, static_cast<std::size_t>(digits.data() + digits.size() - start)};
+}
+
+template <typename Out>
+void appendPadded(Out& out, std::uint64_t number, const DigitPadding& padding) {
+  std::array<char, 20> buffer;
+  const std::string_view digits = decimalText(number, buffer);
+  const std::size_t length = digits.size();
   const std::size_t pad = padding.width > length ? padding.width - length : 0;
   const std::size_t before = padding.align == fmt::align::left ? 0 : padding.align == fmt::align::center ? pad / 2 : pad;
   for (std::size_t k = 0; k < before; ++k) out += padding.fill;
-  out.append(digits, length);
+  out += digits;
   for (std::size_t k = before; k < pad; ++k) out += padding.fill;
 }
 
@@ -339,13 +415,14 @@ void appendFormatted(std::string& out, const Formatter& formatter, const Value& 
   buffer.out();  // the string cut to what was written
 }
 
-void appendNumber(std::string& out, std::uint64_t number) {
-  char digits[20];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out.append(digits, end);
+template <typename Out>
+void appendNumber(Out& out, std::uint64_t number) {
+  std::array<char, 20> digits;
+  out += decimalText(number, digits);
 }
 
-void appendHexOctets(std::string& out, MacAddress address, std::string_view before, std::string_view between) {
+template <typename Out>
+void appendHexOctets(Out& out, MacAddress address, std::string_view before, std::string_view between) {
   static constexpr char digits[] = "0123456789abcdef";
   for (int octet = 0; octet < 6; ++octet) {
     if (octet > 0) out += between;
@@ -414,18 +491,43 @@ std::variant<AddressTemplate, TemplateProblem> AddressTemplate::compile(std::str
   }
   compiled.usesOrganisation_ = std::any_of(compiled.pieces_.begin(), compiled.pieces_.end(),
                                            [](const Piece& piece) { return piece.kind == FieldKind::vendor; });
+  compiled.widest_ = compiled.widestText();
   return compiled;
 }
 
 void AddressTemplate::render(const TemplateValues& values, std::string& out) const {
+  if (widest_ == 0) {
+    renderPieces(values, out);
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + widest_);
+  out.resize(static_cast<std::size_t>(renderBounded(out.data() + at, values) - out.data()));
+}
+
+char* AddressTemplate::renderBounded(char* at, const TemplateValues& values) const {
+  assert(widest_ != 0 && "a template whose text has no known bound");
+  TextCursor text(at);
+  renderPieces(values, text);
+  return text.end();
+}
+
+// Escapes and {fmt}'s own specs write only into a string: a template with one of them is not bounded.
+template <typename Out>
+void AddressTemplate::renderPieces(const TemplateValues& values, Out& out) const {
+  constexpr bool toString = std::is_same_v<Out, std::string>;
   const auto appendText = [&out](const Piece& piece, std::string_view text) {
-    if (piece.escape) {
-      appendEscaped(out, text, *piece.escape);
-    } else if (piece.textSpec) {
-      appendFormatted(out, *piece.textSpec, TemplateText{text});
-    } else {
-      out += text;
+    if constexpr (toString) {
+      if (piece.escape) {
+        appendEscaped(out, text, *piece.escape);
+        return;
+      }
+      if (piece.textSpec) {
+        appendFormatted(out, *piece.textSpec, TemplateText{text});
+        return;
+      }
     }
+    out += text;
   };
   const auto appendCount = [&out](const Piece& piece, std::uint64_t number) {
     if (piece.blankWhenZero && number == 0) return;
@@ -433,17 +535,17 @@ void AddressTemplate::render(const TemplateValues& values, std::string& out) con
       appendPadded(out, number, *piece.padding);
     } else if (!piece.numberSpec) {
       appendNumber(out, number);
-    } else {
+    } else if constexpr (toString) {
       appendFormatted(out, *piece.numberSpec, number);
     }
   };
   for (const Piece& piece : pieces_) {
     switch (piece.kind) {
       case FieldKind::literal: out += piece.text; break;
-      case FieldKind::mac: appendMacAddress(out, values.address, piece.form, lowerCase_); break;
+      case FieldKind::mac: appendMac(out, values.address, piece.form, lowerCase_); break;
       case FieldKind::unitMac:
-        appendMacAddress(out, piece.index < values.unitAddresses.size() ? values.unitAddresses[piece.index] : 0,
-                         piece.form, lowerCase_);
+        appendMac(out, piece.index < values.unitAddresses.size() ? values.unitAddresses[piece.index] : 0,
+                  piece.form, lowerCase_);
         break;
       case FieldKind::n: appendCount(piece, values.n); break;
       case FieldKind::i: appendCount(piece, values.n - 1); break;
@@ -461,6 +563,38 @@ void AddressTemplate::render(const TemplateValues& values, std::string& out) con
       case FieldKind::setting: appendText(piece, settingValues_[piece.index]); break;
     }
   }
+}
+
+std::size_t AddressTemplate::widestText() const {
+  constexpr std::size_t digits = 20;  // of the largest count
+  std::size_t widest = 0;
+  for (const Piece& piece : pieces_) {
+    const bool plainText = !piece.escape && !piece.textSpec;
+    switch (piece.kind) {
+      case FieldKind::literal: widest += piece.text.size(); break;
+      case FieldKind::mac:
+      case FieldKind::unitMac: widest += longestMacText; break;
+      case FieldKind::n:
+      case FieldKind::i:
+      case FieldKind::count:
+        if (piece.numberSpec && !piece.padding) return 0;  // {fmt}'s own writing
+        widest += piece.padding ? std::max(digits, piece.padding->width * piece.padding->fill.size()) : digits;
+        break;
+      case FieldKind::oui:
+        if (!plainText) return 0;
+        widest += 8;  // XX:XX:XX
+        break;
+      case FieldKind::octets: widest += 17; break;  // xx xx xx xx xx xx
+      case FieldKind::bytes: widest += 34; break;   // 0xxx, … 0xxx
+      case FieldKind::setting:
+        if (!plainText) return 0;
+        widest += settingValues_[piece.index].size();
+        break;
+      case FieldKind::vendor:
+      case FieldKind::tag: return 0;  // known only for each address
+    }
+  }
+  return widest <= widestBounded ? widest : 0;
 }
 
 std::string templateFieldName(std::string_view settingName) {

@@ -81,6 +81,12 @@ class AddressTemplate {
 
   // Appends the text for one address.
   void render(const TemplateValues& values, std::string& out) const;
+  // The most bytes render() can append where every field's width is known before any address
+  // (no {vendor} or {tag}, no escape, no spec of {fmt}'s own), and is at most widestBounded; else 0.
+  std::size_t widest() const { return widest_; }
+  static constexpr std::size_t widestBounded = 512;
+  // The same text written at `at`, which has room for widest() bytes (not 0); returns its end.
+  char* renderBounded(char* at, const TemplateValues& values) const;
 
   // Whether render() reads values.organisation: a caller spares the lookup otherwise.
   bool usesOrganisation() const { return usesOrganisation_; }
@@ -98,6 +104,11 @@ class AddressTemplate {
   bool lowerCase_ = false;
   MacFormat format_ = MacFormat::colon;
   bool usesOrganisation_ = false;
+  std::size_t widest_ = 0;
+
+  std::size_t widestText() const;
+  template <typename Out>
+  void renderPieces(const TemplateValues& values, Out& out) const;
 };
 
 // A --set name as a field names it: '-' as '_'.

@@ -52,7 +52,8 @@ BatchPrinter::BatchPrinter(BatchLayout layout, ByteSink& sink)
     : layout_(std::move(layout)),
       separatorDrop_(separatorDropFor(layout_, sink)),
       writer_(separatorDrop_ ? *separatorDrop_ : sink),
-      separator_(layout_.separator.value_or(layout_.lineEnd)) {}
+      separator_(layout_.separator.value_or(layout_.lineEnd)),
+      templateBreak_(layout_.templated ? layout_.templated->between + layout_.lineEnd : std::string()) {}
 
 void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organisation,
                        const RegistryMatch& match, const UnitDetails& unit) {
@@ -65,8 +66,7 @@ void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organ
     if (!started_) {
       appendLine(out, templated.prefix, layout_.lineEnd);
     } else {
-      out += templated.between;
-      out += layout_.lineEnd;
+      out += templateBreak_;
     }
     TemplateValues values;
     values.address = address;
@@ -109,25 +109,42 @@ void BatchPrinter::add(MacAddress address, std::optional<std::string_view> organ
 
 void BatchPrinter::addEach(std::span<const MacAddress> addresses) {
   const bool bare = !layout_.binary && !layout_.templated && !layout_.json && !layout_.showVendor;
+  // A template whose text has a known bound (no organisation, for one) is written in place too.
+  const AddressTemplate* bounded = layout_.templated ? layout_.templated->addressTemplate.get() : nullptr;
+  if (bounded && bounded->widest() == 0) bounded = nullptr;
   std::size_t next = 0;
-  // The first address carries the prefix of a wrapped batch.
-  for (; next < addresses.size() && (!bare || !started_); ++next) {
+  // The first address carries the prefix of a wrapped batch, or the template's first lines.
+  for (; next < addresses.size() && (!(bare || bounded) || !started_); ++next) {
     if (stopped()) return;
     add(addresses[next], std::nullopt);
   }
-  const std::size_t width = formatMacAddress(0, layout_.format).size() + separator_.size();
+  const std::string& between = bounded ? templateBreak_ : separator_;
+  const std::size_t entry = bounded ? bounded->widest() : formatMacAddress(0, layout_.format).size();
+  const std::size_t width = between.size() + entry;
+  TemplateValues values;
+  if (bounded) values.count = layout_.templated->count;
   while (next < addresses.size() && !stopped()) {
     std::string& out = writer_.buffer();
     const std::size_t room = (std::max(out.size(), BufferedWriter::capacity) - out.size()) / width;
     const std::size_t taken = std::min(std::max<std::size_t>(room, 1), addresses.size() - next);
-    std::size_t at = out.size();
+    const std::size_t at = out.size();
     out.resize(at + taken * width);
+    char* end = out.data() + at;
     for (const MacAddress address : addresses.subspan(next, taken)) {
-      at += writeMacAddress(out.data() + at, address, layout_.format, layout_.lowerCase);
-      at += separator_.copy(out.data() + at, separator_.size());
+      if (bounded) {
+        // The text between two addresses comes before the second.
+        end += between.copy(end, between.size());
+        values.address = address;
+        values.n = ++added_;
+        end = bounded->renderBounded(end, values);
+      } else {
+        end += writeMacAddress(end, address, layout_.format, layout_.lowerCase);
+        end += between.copy(end, between.size());
+        ++added_;
+      }
     }
+    out.resize(static_cast<std::size_t>(end - out.data()));
     next += taken;
-    added_ += taken;
     writer_.flushWhenFull();
   }
 }

@@ -57,8 +57,9 @@ class BatchPrinter {
   void add(MacAddress address, std::optional<std::string_view> organisation, const RegistryMatch& match = {},
            const UnitDetails& unit = {});
   // Each address in turn as add(address, std::nullopt) prints it. Where that is the bare
-  // address and its separator, they are written straight into the buffer, a buffer's worth
-  // at a time, without add()'s call and choices for each.
+  // address and its separator, or a template's text of a width known beforehand, it is
+  // written straight into the buffer, a buffer's worth at a time, without add()'s call and
+  // choices for each.
   void addEach(std::span<const MacAddress> addresses);
   // Ends the batch and hands everything on. An empty batch prints nothing
   // (JSON: an empty array).
@@ -76,6 +77,7 @@ class BatchPrinter {
   std::unique_ptr<SeparatorDropSink> separatorDrop_;
   BufferedWriter writer_;
   std::string separator_;
+  std::string templateBreak_;  // between two addresses' template texts
   bool started_ = false;
   std::uint64_t added_ = 0;
 };

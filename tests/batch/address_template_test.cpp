@@ -71,13 +71,23 @@ TEST(AddressTemplate, FillsEachField) {
 TEST(AddressTemplate, PadsNumbersExactlyAsFmtDoes) {
   const char* specs[] = {"05", "5", ">5", "<5", "^5", "^6", "*^7", "\xE2\x86\x92>4", "0", "03d", "x", "#x",
                          "08b", "<01", "2"};
+  // Every count of digits, either side of where they are written four at a time.
+  const std::uint64_t numbers[] = {0,     1,         9,         10,          42,          99,
+                                   100,   9999,      10000,     123456,      99999999,    100000000,
+                                   12345678901234567890ull,     18446744073709551615ull};
   for (const char* spec : specs) {
-    for (const std::uint64_t n : {std::uint64_t{1}, std::uint64_t{42}, std::uint64_t{123456}}) {
+    for (const std::uint64_t n : numbers) {
       TemplateValues values;
       values.n = n;
       const std::string expected = fmt::format(fmt::runtime(std::string("{:") + spec + "}"), n);
       EXPECT_EQ(rendered(std::string("{n:") + spec + "}", {}, values), expected) << spec << " " << n;
     }
+  }
+  for (const std::uint64_t n : numbers) {
+    TemplateValues values;
+    values.n = n + 1;
+    values.count = n;
+    EXPECT_EQ(rendered("{i} {count}", {}, values), fmt::format("{} {}", n, n)) << n;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/template_layout.h"
 #include "core/batch_scripts.h"
 
 namespace macbatch {
@@ -125,6 +126,18 @@ class ClosingSink final : public ByteSink {
   std::string text_;
 };
 
+// A template of CR LF lines for a batch of 30000, with a first and a last line.
+TemplateLayout templated(std::string_view text, std::string_view between) {
+  TemplateRequest request;
+  request.templateText = std::string(text);
+  request.prefix = "[";
+  request.suffix = "]";
+  auto made = makeTemplateLayout(request, {}, "\r\n", 30000);
+  TemplateLayout layout = std::get<TemplateLayout>(std::move(made));
+  layout.between = between;
+  return layout;
+}
+
 TEST(BatchPrinter, AddEachPrintsWhatAddPrintsOneByOne) {
   // More addresses than the buffer holds, handed over in uneven parts, in every layout; and a
   // reader that goes away after two buffers gets the same bytes either way.
@@ -157,6 +170,12 @@ TEST(BatchPrinter, AddEachPrintsWhatAddPrintsOneByOne) {
       {"vendor column", [](BatchLayout& l) { l.showVendor = true; }},
       {"JSON", [](BatchLayout& l) { l.json = true; }},
       {"binary", [](BatchLayout& l) { l.binary = true; }},
+      {"a template of known width, with lines around",
+       [](BatchLayout& l) { l.templated = templated("{n:*^7} {mac:dot}", ","); }},
+      {"a template that names organisations",
+       [](BatchLayout& l) { l.templated = templated("{mac} {vendor}", ""); }},
+      {"a template with a spec of {fmt}'s own",
+       [](BatchLayout& l) { l.templated = templated("{count:#x} {mac}", ""); }},
   };
   const auto addEach = [&](const BatchLayout& layout, ByteSink& sink) {
     BatchPrinter printer(layout, sink);
