@@ -87,7 +87,12 @@ print(f"  floor: a million str, nothing drawn        {strings_seconds:7.3f}   pu
 if os.environ.get("NODE_SECONDS"):
     node_seconds = float(os.environ["NODE_SECONDS"])
     print(f"  Node.js: createMacbatch(), batch(1000000)   {node_seconds:7.3f}   {node_seconds / cli_seconds:5.2f}x the CLI (target <= 3)")
-    node_floor = cli_seconds + float(os.environ["NODE_FLOOR"])
+    # Making the million strings alone, from text already made, in the cheapest way found (split(),
+    # JSON.parse() and a string from each address's bytes all cost more): the floor under any module
+    # that returns JavaScript strings, before anything is drawn.
+    strings_floor = float(os.environ["NODE_FLOOR"])
+    print(f"  floor: a million strings cut from text      {strings_floor:7.3f}   {strings_floor / cli_seconds:5.2f}x the CLI")
+    node_floor = cli_seconds + strings_floor
     print(f"  floor: the CLI + decoding and cutting text  {node_floor:7.3f}   {node_floor / cli_seconds:5.2f}x the CLI")
 else:
     print("  Node.js: no npm package (cmake --preset web && cmake --build --preset web) or no node")
