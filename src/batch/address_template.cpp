@@ -335,7 +335,6 @@ class TextCursor {
     }
     for (const char* last = text + length; text != last; ++text) *end_++ = *text;
   }
-  void append(const char* first, const char* last) { append(first, static_cast<std::size_t>(last - first)); }
   TextCursor& operator+=(std::string_view text) {
     append(text.data(), text.size());
     return *this;
@@ -358,7 +357,6 @@ void appendMac(TextCursor& out, MacAddress address, MacFormat form, bool lowerCa
   out.advance(writeMacAddress(out.end(), address, form, lowerCase));
 }
 
-// As {fmt} pads a number: right unless asked otherwise, a centred one with the odd fill after.
 // The decimal digits of a count, written from the end of `digits`: without first counting them,
 // which took std::to_chars as long again.
 std::string_view decimalText(std::uint64_t number, std::array<char, 20>& digits) {
@@ -393,6 +391,7 @@ std::string_view decimalText(std::uint64_t number, std::array<char, 20>& digits)
   return {start, static_cast<std::size_t>(digits.data() + digits.size() - start)};
 }
 
+// As {fmt} pads a number: right unless asked otherwise, a centred one with the odd fill after.
 template <typename Out>
 void appendPadded(Out& out, std::uint64_t number, const DigitPadding& padding) {
   std::array<char, 20> buffer;
